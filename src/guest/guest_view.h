@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace yoriba {
+
+// What the guest shows; implemented by the main window. Texts are Shift-JIS.
+class GuestView {
+ public:
+  virtual ~GuestView() = default;
+  virtual void AppendMessage(const std::string& text) = 0;
+  virtual void ReplaceNicknames(const std::vector<std::string>& names) = 0;
+  virtual void SetJoinedMark(bool joined) = 0;
+  // May throw EConvertError after drawing the lines before the bad field.
+  virtual void DrawPiece(std::string_view payload) = 0;
+  virtual void ClearWhiteboard() = 0;
+};
+
+}  // namespace yoriba

@@ -1,0 +1,55 @@
+#pragma once
+
+// The room host: accepts guests on one port, greets them, logs each in by its
+// first line, relays every later line to every connection and keeps the
+// nickname roster. Connection events run on the connection's own thread;
+// Start and StopHosting on the caller's (the user-interface) thread.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace yoriba {
+
+class RoomHost {
+ public:
+  struct Callbacks {
+    // Asks the user; true only for OK. Called on the thread of StopHosting.
+    std::function<bool(std::string_view question)> confirm;
+    // Receives each debug line (Shift-JIS) in order; must never wait.
+    std::function<void(std::string line)> handOverDebugLine;
+    // The date-time text of this moment.
+    std::function<std::string()> dateTimeText;
+  };
+
+  explicit RoomHost(Callbacks callbacks);
+  ~RoomHost();  // stops hosting without a question
+  RoomHost(const RoomHost&) = delete;
+  RoomHost& operator=(const RoomHost&) = delete;
+
+  // Sets ListenPort, applies it, switches the listener on and writes the
+  // three debug lines Machine:, SocketVer: and Address:<token>. Throws the
+  // socket layer's error (the listener then stays off).
+  void Start(int32_t port, std::string_view address, std::string_view tokenKey);
+
+  // Asks first while guests are listed and the listener is active; false
+  // when the answer is not OK. Throws "Terminate Thread Timeout" when the
+  // connections do not end within 5 seconds.
+  bool StopHosting();
+
+  bool Active() const;
+  int32_t ListenPort() const;
+  uint16_t BoundPort() const;  // the port actually listened on (useful with port 0)
+  std::vector<std::string> RosterNames() const;
+
+  void AddDebugLine(std::string_view message);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace yoriba

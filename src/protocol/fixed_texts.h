@@ -1,0 +1,24 @@
+#pragma once
+
+// The fixed Shift-JIS texts that travel on the wire, as bytes.
+
+#include <string_view>
+
+namespace yoriba {
+
+extern const std::string_view kHostVoice;        // 神の声
+extern const std::string_view kLoggingIn;        // Logging In
+extern const std::string_view kArrivalSuffix;    // " ｷﾀ━━━━(ﾟ∀ﾟ)━━━━ !!!!!"
+extern const std::string_view kDepartureSuffix;  // " ⊂二二二（　＾ω＾）二⊃ﾌﾞｰﾝ"
+extern const std::string_view kGreeting;         // three lines joined by CR LF
+extern const std::string_view kDefaultNickname;  // 名無しさん
+
+// Control messages: "@" name ":" payload.
+extern const std::string_view kClientsCommand;   // CLIENTS
+extern const std::string_view kDrawCommand;      // DRAW
+extern const std::string_view kClearCommand;     // CLR
+extern const std::string_view kRosterPrefix;     // @CLIENTS:
+extern const std::string_view kDrawPrefix;       // @DRAW:
+extern const std::string_view kClearMessage;     // @CLR:
+
+}  // namespace yoriba

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace yoriba {
+
+// The host's roster payload: the names joined by single LF bytes.
+std::string BuildRosterPayload(const std::vector<std::string>& names);
+
+// A guest's nickname list from a roster payload: one item per line, a line
+// ending at CR LF, lone CR or lone LF; a break right after another gives an
+// empty item, one at the very end adds none; a zero byte ends the payload.
+std::vector<std::string> SplitNicknameList(std::string_view payload);
+
+}  // namespace yoriba

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace yoriba {
+
+// Conversion at the screen's edge between the wire's Shift-JIS (code page
+// 932) and UTF-8. A character that has no form in the target becomes "?".
+std::string Cp932ToUtf8(std::string_view sjis);
+std::string Utf8ToCp932(std::string_view utf8);
+
+}  // namespace yoriba
