@@ -13,8 +13,8 @@ namespace {
 // How far to step over input the converter refused, before writing "?".
 using SkipRule = size_t (*)(const char* at, size_t left);
 
-// Refused Shift-JIS input: one byte, so a stray lead byte does not take the
-// character after it down with it.
+// Refused Shift-JIS (or other codeset) input: one byte, so a stray lead byte
+// does not take the character after it down with it.
 size_t SkipOneByte(const char*, size_t) { return 1; }
 
 // A refused UTF-8 character: its lead byte and the continuation bytes that
@@ -87,6 +87,11 @@ std::string Cp932ToUtf8(std::string_view sjis) {
 std::string Utf8ToCp932(std::string_view utf8) {
   thread_local Converter converter("CP932", "UTF-8");
   return converter.Convert(utf8, SkipOneUtf8Sequence);
+}
+
+std::string CodesetToCp932(std::string_view text, const char* codeset) {
+  Converter converter("CP932", codeset);
+  return converter.Convert(text, SkipOneByte);
 }
 
 }  // namespace yoriba

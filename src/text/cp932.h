@@ -10,4 +10,9 @@ namespace yoriba {
 std::string Cp932ToUtf8(std::string_view sjis);
 std::string Utf8ToCp932(std::string_view utf8);
 
+// The same from any codeset iconv knows (such as a locale's CODESET);
+// refused input bytes become "?" one by one. Throws std::runtime_error when
+// iconv has no converter for the codeset.
+std::string CodesetToCp932(std::string_view text, const char* codeset);
+
 }  // namespace yoriba

@@ -10,7 +10,7 @@ struct DateTimeFormat {
   // gives none, and the date is then month/day/two-digit year without
   // leading zeros.
   std::string datePattern;
-  std::string dateSeparator = "/";
+  std::string dateSeparator = "/";  // of that fallback; a pattern has its own
   std::string timeSeparator = ":";
   bool hourLeadingZero = true;
   bool twelveHour = false;
@@ -27,6 +27,29 @@ struct LocalDateTime {
   int minute = 0;
   int second = 0;
 };
+
+// The LC_TIME items the format is read from, in Shift-JIS: the strftime
+// patterns D_FMT, T_FMT and T_FMT_AMPM and the strings AM_STR and PM_STR.
+struct LocaleTimePatterns {
+  std::string dateFormat;
+  std::string timeFormat;
+  std::string timeFormatAmPm;
+  std::string am;
+  std::string pm;
+};
+
+// The format those items describe. The time is read from the first hour,
+// minute, second and designator fields of timeFormat (of timeFormatAmPm when
+// timeFormat is "%r"); the time separator is the text between hour and
+// minute, or ":" when there is none or the text between minute and second
+// differs (as in "%H時%M分%S秒").
+DateTimeFormat DateTimeFormatFromPatterns(const LocaleTimePatterns& patterns);
+
+// The format of the named locale's LC_TIME; "" names the process's settings
+// (LC_ALL, LC_TIME, LANG). The C and POSIX locales (C.UTF-8 too) have no
+// regional settings and so no date pattern; a locale that does not exist,
+// or whose codeset iconv cannot convert, reads as C.
+DateTimeFormat DateTimeFormatForLocale(const char* localeName);
 
 // The format of the process's LC_TIME (LANG) settings.
 DateTimeFormat DateTimeFormatFromLocale();

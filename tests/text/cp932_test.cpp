@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -95,6 +96,21 @@ INSTANTIATE_TEST_SUITE_P(
         OneWayCase{"LongRunWithBadByte", Repeat("\x96\xbc", 700) + "\xa0" + Repeat("\x96\xbc", 700),
                    Repeat("名", 700) + "?" + Repeat("名", 700)}),
     [](const ::testing::TestParamInfo<OneWayCase>& info) { return std::string(info.param.name); });
+
+TEST(CodesetToCp932, ConvertsFromOtherCodesets) {
+  EXPECT_EQ(CodesetToCp932("\xcc\xbe\xcc\xb5\xa4\xb7", "EUC-JP"), "\x96\xbc\x96\xb3\x82\xb5");  // "名無し"
+  EXPECT_EQ(CodesetToCp932("AM", "ANSI_X3.4-1968"), "AM");
+  EXPECT_EQ(CodesetToCp932("\xe5\x8d\x88\xe5\x89\x8d", "UTF-8"), "\x8c\xdf\x91\x4f");  // "午前"
+}
+
+TEST(CodesetToCp932, ReplacesBadBytesOneByOne) {
+  EXPECT_EQ(CodesetToCp932("a\xff" "b", "EUC-JP"), "a?b");
+  EXPECT_EQ(CodesetToCp932("a\xe9", "ISO-8859-1"), "a?");  // "é" has no Shift-JIS form
+}
+
+TEST(CodesetToCp932, UnknownCodesetThrows) {
+  EXPECT_THROW(CodesetToCp932("a", "NO-SUCH-CODESET"), std::runtime_error);
+}
 
 TEST(Cp932Threads, ConvertConcurrently) {
   const std::string utf8 = "名無しさん ｷﾀ～😀";
