@@ -1,0 +1,63 @@
+#include "whiteboard/whiteboard.h"
+
+#include <span>
+
+#include "whiteboard/line_raster.h"
+#include "whiteboard/stroke_piece.h"
+
+namespace yoriba {
+
+Whiteboard::Whiteboard() : image_(kWidth, kHeight, QImage::Format_RGB32) { Clear(); }
+
+void Whiteboard::Clear() { image_.fill(Qt::white); }
+
+void Whiteboard::Press(int32_t x, int32_t y) {
+  // A press during a stroke (its release was lost) starts afresh: the
+  // unsent points of the old piece are dropped.
+  Drawing = true;
+  StrokePoints[0] = {x, y};
+  StrokeCount = 1;
+}
+
+std::optional<std::string> Whiteboard::Move(int32_t x, int32_t y) {
+  if (!Drawing) return std::nullopt;
+  const StrokePoint point{x, y};
+  DrawLine(image_, StrokePoints[StrokeCount - 1], point);
+  StrokePoints[StrokeCount++] = point;
+  if (StrokeCount < kMaxPiecePoints) return std::nullopt;
+  // The piece is full. Its last point opens the next piece, so the pieces
+  // join without a gap.
+  std::string piece = BuildStrokePiece(std::span(StrokePoints.data(), kMaxPiecePoints));
+  StrokePoints[0] = point;
+  StrokeCount = 1;
+  return piece;
+}
+
+std::optional<std::string> Whiteboard::Release(int32_t x, int32_t y) {
+  if (!Drawing) return std::nullopt;
+  Drawing = false;
+  const StrokePoint point{x, y};
+  DrawLine(image_, StrokePoints[StrokeCount - 1], point);
+  // Stored even when it equals the last point, so a click without a move
+  // still makes a piece of two points.
+  StrokePoints[StrokeCount++] = point;
+  return BuildStrokePiece(std::span(StrokePoints.data(), StrokeCount));
+}
+
+void Whiteboard::DrawPiece(std::string_view payload) {
+  // The pen of a received piece is its own: it starts at the piece's first
+  // point and never touches the local stroke.
+  std::string_view rest = payload;
+  StrokePoint pen;
+  pen.x = ReadPieceField(rest);
+  pen.y = ReadPieceField(rest);
+  do {
+    StrokePoint next;
+    next.x = ReadPieceField(rest);
+    next.y = ReadPieceField(rest);
+    DrawLine(image_, pen, next);
+    pen = next;
+  } while (!rest.empty());
+}
+
+}  // namespace yoriba
