@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,10 @@ class GuestView {
   // May throw EConvertError after drawing the lines before the bad field.
   virtual void DrawPiece(std::string_view payload) = 0;
   virtual void ClearWhiteboard() = 0;
+  // Shows an error raised while acting on a received text. Called inside the
+  // poll, so that ticks arriving while the error is shown find the poll busy
+  // and return instead of stacking up further errors.
+  virtual void ReportError(const std::exception& error) = 0;
 };
 
 }  // namespace yoriba

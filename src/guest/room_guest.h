@@ -36,10 +36,15 @@ class RoomGuest {
   void SendLine(std::string_view text);
 
   // One tick of the 100 ms poll: reads at most one line and acts on it.
-  // A tick that starts while an earlier one is still running returns at once.
+  // Read and decoding errors are dropped with the line; errors of acting on
+  // it go to GuestView::ReportError. A tick that starts while an earlier one
+  // is still running (its error being shown) returns at once.
   void Poll();
 
  private:
+  void TCPClConnected();
+  void TCPClDisconnected();
+
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

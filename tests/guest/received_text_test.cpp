@@ -1,0 +1,60 @@
+#include "guest/received_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "recording_view.h"
+
+namespace yoriba {
+namespace {
+
+using testing::RecordingView;
+
+struct Case {
+  const char* name;
+  std::string text;
+  std::vector<std::string> calls;
+};
+
+TEST(ReceivedText, DispatchesByFirstByteAndName) {
+  const Case cases[] = {
+      {"Empty", "", {}},
+      {"ChatEntry", "\x81\x46" "a\x81\x46" "1/2/03\r\nhi\r\n",
+       {"append:\x81\x46" "a\x81\x46" "1/2/03\r\nhi\r\n"}},
+      {"PlainText", "hello", {"append:hello"}},
+      {"AtNotFirst", "x@CLR:", {"append:x@CLR:"}},
+      {"Clients", "@CLIENTS:a\nb", {"names:[a][b]"}},
+      {"ClientsBlanksAroundNameAndPayload", "@ CLIENTS : Taro ", {"names:[Taro]"}},
+      {"ClientsDoubleLfGivesEmptyItem", "@CLIENTS:a\n\nb", {"names:[a][][b]"}},
+      {"ClientsCrLfAndLoneCr", "@CLIENTS:a\r\nb\rc", {"names:[a][b][c]"}},
+      {"ClientsEmptyPayload", "@CLIENTS:", {"names:"}},
+      {"ClientsLowerCaseIgnored", "@clients:a", {}},
+      {"Draw", "@DRAW:1:2:3:4:", {"draw:1:2:3:4:"}},
+      {"DrawPayloadTrimmed", "@ DRAW :  1:2:3:4: ", {"draw:1:2:3:4:"}},
+      {"DrawEmptyPayload", "@DRAW:", {"draw:"}},
+      {"Clear", "@CLR:", {"clear"}},
+      {"ClearIgnoresPayload", "@CLR:anything", {"clear"}},
+      {"ClearWithoutColonIgnored", "@CLR", {}},
+      {"AtAlone", "@", {}},
+      {"EmptyName", "@:x", {}},
+      {"UnknownName", "@HELLO:x", {}},
+      {"NameWithAtIsNotTrimmed", "@@CLR:", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingView view;
+    ActOnReceivedText(c.text, view);
+    EXPECT_EQ(view.calls, c.calls);
+  }
+}
+
+TEST(ReceivedText, DrawingErrorReachesTheCaller) {
+  RecordingView view;
+  view.drawError = "'' is not a valid integer value";
+  EXPECT_THROW(ActOnReceivedText("@DRAW:", view), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace yoriba
