@@ -1,0 +1,26 @@
+#pragma once
+
+// Whole-line writes and line reads on a connected socket, shared by the
+// server's connections and the guest's client.
+
+#include <string>
+#include <string_view>
+
+namespace yoriba {
+
+class LineReader;
+
+// Sends text followed by CR LF, whole: one send call when the socket takes
+// it all, more on partial writes. Never raises SIGPIPE. With timeoutMs >= 0
+// the whole line must be handed over within that time. Returns 0, or the
+// errno of the failure (ETIMEDOUT when the time ran out).
+int SendLine(int fd, std::string_view text, int timeoutMs);
+
+enum class ReceiveResult { kData, kClosed, kFailed };
+
+// One recv straight into the reader's free space. kClosed on an orderly
+// close, kFailed on an error (errno tells which). With dontWait, EAGAIN
+// counts as kData with nothing committed. Requires reader.Space() > 0.
+ReceiveResult ReceiveInto(int fd, LineReader& reader, bool dontWait);
+
+}  // namespace yoriba

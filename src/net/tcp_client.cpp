@@ -1,0 +1,190 @@
+#include "net/tcp_client.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <strings.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+
+#include "net/line_io.h"
+#include "net/socket_error.h"
+#include "protocol/line_reader.h"
+
+namespace yoriba {
+namespace {
+
+in_addr ResolveHost(const std::string& host) {
+  in_addr address{};
+  if (strcasecmp(host.c_str(), "localhost") == 0) {
+    address.s_addr = htonl(INADDR_LOOPBACK);
+    return address;
+  }
+  if (inet_pton(AF_INET, host.c_str(), &address) == 1) return address;
+
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  const int error = getaddrinfo(host.c_str(), nullptr, &hints, &found);
+  if (error != 0 || found == nullptr) {
+    throw SocketError("Host not found: \"" + host + "\"\n" +
+                      (error != 0 ? gai_strerror(error) : "No address") + ".");
+  }
+  address = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr;
+  freeaddrinfo(found);
+  return address;
+}
+
+}  // namespace
+
+struct TcpClient::Impl {
+  int fd = -1;
+  LineReader reader;
+  // A complete line taken out of the reader while looking whether one is
+  // left; the next ReadLine gives it first.
+  std::optional<std::string> pendingLine;
+  bool ended = false;  // the host closed the connection, or it broke
+  int endError = 0;    // errno of a broken connection, 0 for an orderly close
+
+  void Open(int socketFd) {
+    fd = socketFd;
+    reader.Clear();
+    pendingLine.reset();
+    ended = false;
+    endError = 0;
+  }
+
+  void CloseSocket() {
+    if (fd < 0) return;
+    ::close(fd);
+    fd = -1;
+  }
+
+  bool HasCompleteLine() {
+    if (pendingLine) return true;
+    std::string line;
+    if (reader.Next(line) != LineReader::Status::kLine) return false;
+    pendingLine = std::move(line);
+    return true;
+  }
+
+  void NoteReceive(ReceiveResult result) {
+    if (result == ReceiveResult::kData) return;
+    ended = true;
+    endError = result == ReceiveResult::kFailed ? errno : 0;
+  }
+
+  // Takes what has already arrived, without waiting, to notice a close.
+  void Peek() {
+    if (ended || reader.Space() == 0) return;
+    pollfd readable{fd, POLLIN, 0};
+    if (poll(&readable, 1, 0) > 0) NoteReceive(ReceiveInto(fd, reader, true));
+  }
+};
+
+TcpClient::TcpClient() : impl_(std::make_unique<Impl>()) {}
+
+TcpClient::~TcpClient() { impl_->CloseSocket(); }
+
+void TcpClient::Connect() {
+  if (impl_->fd >= 0) throw SocketError("Already connected.");
+  if (Port < 0 || Port > 65535) {
+    throw SocketError("Port " + std::to_string(Port) + " is not between 0 and 65535.");
+  }
+  sockaddr_in target{};
+  target.sin_family = AF_INET;
+  target.sin_addr = ResolveHost(Host);
+  target.sin_port = htons(static_cast<uint16_t>(Port));
+
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) throw SocketErrorFromErrno(errno);
+  int result;
+  do {
+    result = connect(fd, reinterpret_cast<sockaddr*>(&target), sizeof target);
+  } while (result != 0 && errno == EINTR);
+  if (result != 0) {
+    const int error = errno;
+    ::close(fd);
+    throw SocketErrorFromErrno(error);
+  }
+  impl_->Open(fd);
+  if (OnConnected) {
+    try {
+      OnConnected();
+    } catch (...) {
+      impl_->CloseSocket();
+      throw;
+    }
+  }
+}
+
+bool TcpClient::Connected() {
+  if (impl_->fd < 0) return false;
+  if (impl_->HasCompleteLine()) return true;
+  impl_->Peek();
+  if (!impl_->ended || impl_->HasCompleteLine()) return true;
+  impl_->CloseSocket();
+  try {
+    if (OnDisconnected) OnDisconnected();
+  } catch (...) {
+    // This test never fails; the connection is closed either way.
+  }
+  return false;
+}
+
+void TcpClient::Disconnect() {
+  if (impl_->fd < 0) return;
+  impl_->CloseSocket();
+  if (OnDisconnected) OnDisconnected();
+}
+
+std::string TcpClient::ReadLine(int timeoutMs) {
+  Impl& impl = *impl_;
+  if (impl.fd < 0) throw SocketError("Not Connected.");
+  for (;;) {
+    if (impl.pendingLine) {
+      std::string line = std::move(*impl.pendingLine);
+      impl.pendingLine.reset();
+      return line;
+    }
+    std::string line;
+    switch (impl.reader.Next(line)) {
+      case LineReader::Status::kLine:
+        return line;
+      case LineReader::Status::kTooLong:
+        // Dropped so that the next read goes on with the following line.
+        impl.reader.SkipLine();
+        throw SocketError("Max line length exceeded.");
+      case LineReader::Status::kNeedMore:
+        break;
+    }
+    if (impl.ended) {
+      const int error = impl.endError;
+      Disconnect();
+      if (error != 0) throw SocketErrorFromErrno(error);
+      throw SocketError("Connection Closed Gracefully.");
+    }
+    pollfd readable{impl.fd, POLLIN, 0};
+    const int ready = poll(&readable, 1, timeoutMs);
+    if (ready < 0 && errno != EINTR) {
+      impl.ended = true;
+      impl.endError = errno;
+      continue;
+    }
+    if (ready == 0) return {};
+    if (ready > 0) impl.NoteReceive(ReceiveInto(impl.fd, impl.reader, true));
+  }
+}
+
+void TcpClient::WriteLine(std::string_view text) {
+  if (impl_->fd < 0) throw SocketError("Not Connected.");
+  const int error = SendLine(impl_->fd, text, -1);
+  if (error != 0) throw SocketErrorFromErrno(error);
+}
+
+}  // namespace yoriba

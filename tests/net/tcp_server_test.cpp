@@ -1,0 +1,404 @@
+#include "net/tcp_server.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "net/socket_layer.h"
+#include "support/test_client.h"
+
+namespace yoriba {
+namespace {
+
+using std::chrono::milliseconds;
+using test::kWait;
+using test::TestClient;
+using Clock = std::chrono::steady_clock;
+
+// What the connection events saw, in order, across threads.
+class EventLog {
+ public:
+  void Add(std::string event) {
+    std::lock_guard lock(lock_);
+    events_.push_back(std::move(event));
+    changed_.notify_all();
+  }
+  // Waits until at least count events are logged; false after the wait.
+  bool WaitForCount(size_t count, milliseconds wait = kWait) {
+    std::unique_lock lock(lock_);
+    return changed_.wait_for(lock, wait, [&] { return events_.size() >= count; });
+  }
+  std::vector<std::string> Events() {
+    std::lock_guard lock(lock_);
+    return events_;
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable changed_;
+  std::vector<std::string> events_;
+};
+
+// A read step as the room does it: one line, closing the connection when
+// the read fails.
+void ReadStep(ServerConnection& connection, EventLog& log) {
+  std::string line;
+  if (connection.ReadLine(line)) {
+    log.Add("line:" + line);
+  } else {
+    log.Add("read failed");
+    connection.Close();
+  }
+}
+
+bool WaitUntil(const std::function<bool()>& condition, milliseconds wait = kWait) {
+  const auto deadline = Clock::now() + wait;
+  while (!condition()) {
+    if (Clock::now() > deadline) return false;
+    std::this_thread::sleep_for(milliseconds(5));
+  }
+  return true;
+}
+
+bool Refused(uint16_t port) {
+  try {
+    TestClient client(port);
+    return false;
+  } catch (const std::runtime_error&) {
+    return true;
+  }
+}
+
+// A listener that holds a port without taking its connections.
+class PortHolder {
+ public:
+  PortHolder() {
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    socklen_t size = sizeof address;
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd_, 1) != 0 ||
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+      ADD_FAILURE() << "cannot hold a port";
+    }
+    port_ = ntohs(address.sin_port);
+  }
+  ~PortHolder() { ::close(fd_); }
+  uint16_t Port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  uint16_t port_ = 0;
+};
+
+class TcpServerTest : public ::testing::Test {
+ protected:
+  // Switches on at a port of the system's choice with the given events;
+  // missing events log their names (onExecute does a read step).
+  void SwitchOn(TcpServer::Events events = {}) {
+    if (!events.onConnect) events.onConnect = [this](ServerConnection&) { log.Add("connect"); };
+    if (!events.onExecute) events.onExecute = [this](ServerConnection& c) { ReadStep(c, log); };
+    if (!events.onDisconnect) events.onDisconnect = [this](ServerConnection&) { log.Add("disconnect"); };
+    server = std::make_unique<TcpServer>(std::move(events));
+    server->SetPort(0);
+    server->SwitchOn();
+    ASSERT_TRUE(server->Active());
+    port = server->BoundPort();
+    ASSERT_NE(port, 0);
+  }
+
+  bool WaitForNoConnections() {
+    return WaitUntil([this] { return server->ConnectionCount() == 0; });
+  }
+
+  EventLog log;
+  std::unique_ptr<TcpServer> server;
+  uint16_t port = 0;
+};
+
+TEST_F(TcpServerTest, RunsTheEventsOfAConnectionInTheirOrder) {
+  SwitchOn({[this](ServerConnection& c) {
+              log.Add("connect, listed: " + std::to_string(server->ConnectionCount()) +
+                      ", local " + c.LocalAddress());
+            },
+            {},
+            [this](ServerConnection& c) {
+              log.Add(std::string("disconnect, listed: ") + std::to_string(server->ConnectionCount()) +
+                      (c.Open() ? ", open" : ", closed"));
+            }});
+  {
+    TestClient client(port);
+    client.SendRaw("first\r\nsecond\n");
+    ASSERT_TRUE(log.WaitForCount(3));
+  }
+  ASSERT_TRUE(WaitForNoConnections());
+  EXPECT_EQ(log.Events(), (std::vector<std::string>{"connect, listed: 1, local 127.0.0.1",
+                                                    "line:first", "line:second", "read failed",
+                                                    "disconnect, listed: 1, closed"}));
+}
+
+TEST_F(TcpServerTest, AnErrorInConnectEndsTheThreadAtOnce) {
+  SwitchOn({[](ServerConnection&) { throw std::runtime_error("refused"); }, {}, {}});
+  TestClient client(port);
+  EXPECT_TRUE(client.WaitClosed());
+  ASSERT_TRUE(WaitForNoConnections());
+  EXPECT_TRUE(log.Events().empty());  // no read step, no disconnect
+}
+
+TEST_F(TcpServerTest, AnErrorInAReadStepClosesTheConnection) {
+  SwitchOn({{}, [](ServerConnection&) { throw std::runtime_error("broken handler"); }, {}});
+  TestClient client(port);
+  EXPECT_TRUE(client.WaitClosed());
+  ASSERT_TRUE(WaitForNoConnections());
+  EXPECT_EQ(log.Events(), (std::vector<std::string>{"connect", "disconnect"}));
+}
+
+TEST_F(TcpServerTest, StopLeavesTheLoopAfterTheReadStepWithoutClosing) {
+  SwitchOn({{},
+            [this](ServerConnection& c) {
+              ReadStep(c, log);
+              c.Stop();
+              c.Stop();
+            },
+            [this](ServerConnection& c) { log.Add(c.Open() ? "disconnect, open" : "disconnect, closed"); }});
+  TestClient client(port);
+  client.SendRaw("only\r\nnever read\r\n");
+  EXPECT_TRUE(client.WaitClosed());  // closed only when released
+  ASSERT_TRUE(WaitForNoConnections());
+  EXPECT_EQ(log.Events(), (std::vector<std::string>{"connect", "line:only", "disconnect, open"}));
+}
+
+TEST_F(TcpServerTest, CutsLinesAtLfWithinTheLimit) {
+  const std::string longest(16384, 'A');
+  struct Case {
+    const char* name;
+    std::string sent;
+    std::string logged;
+  };
+  const Case cases[] = {
+      {"cr lf", "abc\r\n", "line:abc"},
+      {"bare lf", "abc\n", "line:abc"},
+      {"cr cr lf keeps one cr", "abc\r\r\n", "line:abc\r"},
+      {"cr inside stays", "a\rb\r\n", "line:a\rb"},
+      {"empty line", "\r\n", "line:"},
+      {"16384 bytes with the cr", longest.substr(1) + "\r\n", "line:" + longest.substr(1)},
+      {"16384 bytes without cr", longest + "\n", "line:" + longest},
+      {"16385 bytes with the cr", longest + "\r\n", "read failed"},
+      {"16385 bytes without cr", longest + "A\n", "read failed"},
+      {"16385 bytes and no lf", longest + "A", "read failed"},
+  };
+  SwitchOn();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t before = log.Events().size();
+    {
+      TestClient client(port);
+      client.SendRaw(c.sent);
+      ASSERT_TRUE(log.WaitForCount(before + 2));
+      EXPECT_EQ(log.Events()[before + 1], c.logged);
+    }
+    ASSERT_TRUE(WaitForNoConnections());
+  }
+}
+
+TEST_F(TcpServerTest, ReadsLinesThatArriveInPieces) {
+  SwitchOn();
+  TestClient client(port);
+  client.SendRaw("hel");
+  std::this_thread::sleep_for(milliseconds(50));
+  client.SendRaw("lo\r");
+  std::this_thread::sleep_for(milliseconds(50));
+  client.SendRaw("\nnext\r\n");
+  ASSERT_TRUE(log.WaitForCount(3));
+  EXPECT_EQ(log.Events(), (std::vector<std::string>{"connect", "line:hello", "line:next"}));
+}
+
+TEST_F(TcpServerTest, WritesWholeLinesToOneOrEveryConnection) {
+  SwitchOn({[this](ServerConnection& c) {
+              server->WriteLine(c, "welcome");
+              log.Add("connect");
+            },
+            {},
+            {}});
+  TestClient first(port);
+  EXPECT_EQ(first.ReadRawLine(), "welcome");
+  TestClient second(port);
+  EXPECT_EQ(second.ReadRawLine(), "welcome");
+  ASSERT_TRUE(log.WaitForCount(2));
+
+  server->WriteLineToAll("to all");
+  server->WriteLineToAll("");
+  for (TestClient* client : {&first, &second}) {
+    std::string bytes;
+    char chunk[64];
+    const auto deadline = Clock::now() + kWait;
+    while (bytes.size() < 10 && Clock::now() < deadline) {
+      pollfd readable{client->Fd(), POLLIN, 0};
+      if (poll(&readable, 1, 50) != 1) continue;
+      const ssize_t got = recv(client->Fd(), chunk, sizeof chunk, 0);
+      if (got <= 0) break;
+      bytes.append(chunk, static_cast<size_t>(got));
+    }
+    EXPECT_EQ(bytes, "to all\r\n\r\n");
+  }
+}
+
+TEST_F(TcpServerTest, WriteLineThrowsWhenTheConnectionIsClosed) {
+  SwitchOn({[this](ServerConnection& c) {
+              c.Close();
+              try {
+                server->WriteLine(c, "lost");
+                log.Add("written");
+              } catch (const SocketError& error) {
+                log.Add(error.what());
+              }
+            },
+            {},
+            {}});
+  TestClient client(port);
+  ASSERT_TRUE(log.WaitForCount(1));
+  EXPECT_EQ(log.Events()[0], "Socket Error # 32\nBroken pipe.");
+}
+
+TEST_F(TcpServerTest, AGuestThatStopsReadingIsShutDownAfterTheWriteTimeout) {
+  SwitchOn();
+  server->SetWriteTimeout(milliseconds(300));
+  TestClient reader(port);
+  TestClient stuck(port, 4096);  // never reads
+  ASSERT_TRUE(log.WaitForCount(2));
+
+  const std::string big(16000, 'x');
+  int written = 0;
+  const auto deadline = Clock::now() + std::chrono::seconds(20);
+  while (server->ConnectionCount() == 2 && Clock::now() < deadline) {
+    const std::string line = std::to_string(written) + big;
+    server->WriteLineToAll(line);
+    ++written;
+    // The guest that reads gets every line, in order, all along.
+    ASSERT_EQ(reader.ReadRawLine(), line);
+  }
+  ASSERT_TRUE(WaitUntil([this] { return server->ConnectionCount() == 1; }));
+  server->WriteLineToAll("after");
+  EXPECT_EQ(reader.ReadRawLine(), "after");
+  EXPECT_TRUE(stuck.WaitClosed(std::chrono::seconds(10)));
+  const std::vector<std::string> events = log.Events();
+  EXPECT_EQ(std::count(events.begin(), events.end(), "disconnect"), 1);
+}
+
+TEST_F(TcpServerTest, PortTakenByAnotherListenerFailsAndStaysInactive) {
+  PortHolder holder;
+  TcpServer taken({[](ServerConnection&) {}, [](ServerConnection&) {}, [](ServerConnection&) {}});
+  taken.SetPort(holder.Port());
+  try {
+    taken.SwitchOn();
+    FAIL() << "switched on at a taken port";
+  } catch (const SocketError& error) {
+    EXPECT_STREQ(error.what(), "Could not bind socket. Address and port are already in use.");
+  }
+  EXPECT_FALSE(taken.Active());
+  taken.SwitchOff();  // nothing to do
+  EXPECT_FALSE(taken.Active());
+}
+
+TEST_F(TcpServerTest, PortOutsideTheTcpRangeFails) {
+  for (const int32_t port : {-1, 65536, 70000}) {
+    TcpServer listener({[](ServerConnection&) {}, [](ServerConnection&) {}, [](ServerConnection&) {}});
+    listener.SetPort(port);
+    EXPECT_THROW(listener.SwitchOn(), SocketError) << port;
+    EXPECT_FALSE(listener.Active());
+  }
+}
+
+TEST_F(TcpServerTest, SwitchOffClosesEveryConnectionAndWaitsForItsThread) {
+  SwitchOn();
+  TestClient first(port);
+  TestClient second(port);
+  ASSERT_TRUE(log.WaitForCount(2));
+  server->SwitchOff();
+  EXPECT_FALSE(server->Active());
+  EXPECT_EQ(server->ConnectionCount(), 0u);
+  const std::vector<std::string> events = log.Events();
+  EXPECT_EQ(std::count(events.begin(), events.end(), "disconnect"), 2);
+  EXPECT_TRUE(first.WaitClosed());
+  EXPECT_TRUE(second.WaitClosed());
+  EXPECT_TRUE(Refused(port));
+}
+
+TEST_F(TcpServerTest, HostsAgainOnTheSamePortRightAfterStopping) {
+  SwitchOn();
+  {
+    TestClient client(port);
+    client.SendRaw("hi\r\n");
+    ASSERT_TRUE(log.WaitForCount(2));
+    server->SwitchOff();  // our end closes first and keeps the port in TIME_WAIT
+    EXPECT_TRUE(client.WaitClosed());
+  }
+  server->SetPort(port);
+  ASSERT_NO_THROW(server->SwitchOn());
+  EXPECT_EQ(server->BoundPort(), port);
+  TestClient again(port);
+  again.SendRaw("back\r\n");
+  ASSERT_TRUE(log.WaitForCount(6));
+  EXPECT_EQ(log.Events()[5], "line:back");
+}
+
+TEST_F(TcpServerTest, StopTimesOutWhileAConnectionDoesNotEndAndCanBeRepeated) {
+  std::mutex gateLock;
+  std::condition_variable gateChanged;
+  bool open = false;
+  SwitchOn({{},
+            {},
+            [&](ServerConnection&) {
+              log.Add("disconnect");
+              std::unique_lock lock(gateLock);
+              gateChanged.wait_for(lock, std::chrono::seconds(30), [&] { return open; });
+            }});
+  TestClient client(port);
+  ASSERT_TRUE(log.WaitForCount(1));
+
+  try {
+    server->SwitchOff();
+    FAIL() << "the stop did not time out";
+  } catch (const SocketError& error) {
+    EXPECT_STREQ(error.what(), "Terminate Thread Timeout");
+  }
+  EXPECT_TRUE(server->Active());  // stopping: marked active, not accepting
+  EXPECT_TRUE(Refused(port));
+  EXPECT_TRUE(client.WaitClosed());
+
+  {
+    std::lock_guard lock(gateLock);
+    open = true;
+  }
+  gateChanged.notify_all();
+  server->SwitchOff();
+  EXPECT_FALSE(server->Active());
+  EXPECT_EQ(server->ConnectionCount(), 0u);
+}
+
+TEST(SocketErrorTest, NamesTheSystemError) {
+  EXPECT_STREQ(SocketErrorFromErrno(ECONNREFUSED).what(), "Socket Error # 111\nConnection refused.");
+  EXPECT_STREQ(SocketErrorFromErrno(ECONNRESET).what(), "Socket Error # 104\nConnection reset by peer.");
+}
+
+TEST(SocketLayerTest, TellsItsVersionAndTheHostName) {
+  EXPECT_EQ(kSocketLayerVersion, "1.0.0");
+  char name[256] = {};
+  ASSERT_EQ(gethostname(name, sizeof name - 1), 0);
+  EXPECT_EQ(LocalHostName(), name);
+}
+
+}  // namespace
+}  // namespace yoriba

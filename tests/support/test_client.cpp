@@ -1,0 +1,137 @@
+#include "support/test_client.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include "codec/base64.h"
+
+namespace yoriba::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int RemainingMs(Clock::time_point deadline) {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+std::runtime_error SystemError(const char* what) {
+  return std::runtime_error(std::string(what) + ": " + std::strerror(errno));
+}
+
+}  // namespace
+
+TestClient::TestClient(uint16_t port, int receiveBuffer) {
+  fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd_ < 0) throw SystemError("socket");
+  if (receiveBuffer > 0) {
+    setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+  }
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(port);
+  if (connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    const auto error = SystemError("connect");
+    ::close(fd_);
+    throw error;
+  }
+}
+
+TestClient::~TestClient() { Close(); }
+
+void TestClient::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+void TestClient::Reset() {
+  const linger abortive{1, 0};
+  setsockopt(fd_, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+  Close();
+}
+
+void TestClient::SendRaw(std::string_view bytes, std::chrono::milliseconds wait) {
+  const auto deadline = Clock::now() + wait;
+  while (!bytes.empty()) {
+    const ssize_t sent = send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (sent > 0) {
+      bytes.remove_prefix(static_cast<size_t>(sent));
+      continue;
+    }
+    if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+      throw SystemError("send");
+    }
+    pollfd writable{fd_, POLLOUT, 0};
+    if (poll(&writable, 1, RemainingMs(deadline)) == 0) {
+      throw std::runtime_error("send: no room within the wait");
+    }
+  }
+}
+
+void TestClient::SendLine(std::string_view text, std::chrono::milliseconds wait) {
+  SendRaw(EncodeString(text) + "\r\n", wait);
+}
+
+std::optional<std::string> TestClient::ReadRawLine(std::chrono::milliseconds wait) {
+  const auto deadline = Clock::now() + wait;
+  for (;;) {
+    const size_t end = received_.find('\n');
+    if (end != std::string::npos) {
+      std::string line = received_.substr(0, end);
+      received_.erase(0, end + 1);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      return line;
+    }
+    if (closed_) return std::nullopt;
+    pollfd readable{fd_, POLLIN, 0};
+    if (poll(&readable, 1, RemainingMs(deadline)) <= 0) return std::nullopt;
+    char chunk[65536];
+    const ssize_t got = recv(fd_, chunk, sizeof chunk, 0);
+    if (got > 0) {
+      received_.append(chunk, static_cast<size_t>(got));
+    } else if (got == 0 || errno != EINTR) {
+      closed_ = true;
+    }
+  }
+}
+
+std::optional<std::string> TestClient::ReadLine(std::chrono::milliseconds wait) {
+  std::optional<std::string> line = ReadRawLine(wait);
+  if (!line) return std::nullopt;
+  return DecodeString(*line);
+}
+
+bool TestClient::WaitClosed(std::chrono::milliseconds wait, int* skipped) {
+  const auto deadline = Clock::now() + wait;
+  int lines = 0;
+  while (ReadRawLine(std::chrono::milliseconds(RemainingMs(deadline)))) ++lines;
+  if (skipped != nullptr) *skipped = lines;
+  return closed_;
+}
+
+uint16_t FindFreePort() {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) throw SystemError("socket");
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+    const auto error = SystemError("bind");
+    ::close(fd);
+    throw error;
+  }
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
+}  // namespace yoriba::test

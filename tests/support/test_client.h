@@ -1,0 +1,65 @@
+#pragma once
+
+// A plain blocking guest for tests: one real socket to 127.0.0.1, raw bytes
+// or encoded lines out, lines in, every wait bounded by a deadline so that a
+// fault fails the test instead of hanging it. Lines are cut here on their
+// own (at LF, one CR before it dropped, no length limit), independently of
+// the program's line reader.
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace yoriba::test {
+
+inline constexpr std::chrono::milliseconds kWait{3000};
+
+class TestClient {
+ public:
+  // Connects to 127.0.0.1:port; throws std::runtime_error on failure. A
+  // receiveBuffer > 0 shrinks SO_RCVBUF first, so that a client that does
+  // not read fills the host's writes quickly.
+  explicit TestClient(uint16_t port, int receiveBuffer = 0);
+  ~TestClient();  // orderly close
+  TestClient(const TestClient&) = delete;
+  TestClient& operator=(const TestClient&) = delete;
+
+  // Sends the bytes whole; throws std::runtime_error on failure or after wait.
+  void SendRaw(std::string_view bytes, std::chrono::milliseconds wait = kWait);
+  // Sends EncodeString(text) and CR LF.
+  void SendLine(std::string_view text, std::chrono::milliseconds wait = kWait);
+
+  // The next line's bytes, without its LF and one CR before it. Nothing
+  // when no complete line arrived within wait or the connection ended
+  // first (Closed() tells which).
+  std::optional<std::string> ReadRawLine(std::chrono::milliseconds wait = kWait);
+  // The next line decoded with DecodeString (which throws EConvertError
+  // for a line that is not Base64).
+  std::optional<std::string> ReadLine(std::chrono::milliseconds wait = kWait);
+
+  // True when the other end closed or reset the connection within wait.
+  // Lines that arrive before the close are skipped; skipped counts them.
+  bool WaitClosed(std::chrono::milliseconds wait = kWait, int* skipped = nullptr);
+  // True once a read has seen the end of the connection.
+  bool Closed() const { return closed_; }
+
+  // Ends the connection with a reset (SO_LINGER 0) instead of an orderly close.
+  void Reset();
+  // Orderly close now.
+  void Close();
+
+  int Fd() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+  std::string received_;  // bytes not yet taken as lines
+  bool closed_ = false;
+};
+
+// A port that nothing listens on at this moment: bound to port 0 and
+// released. Only for programs that must be given a port number.
+uint16_t FindFreePort();
+
+}  // namespace yoriba::test
