@@ -1,1 +1,3 @@
-int main() { return 1; }
+#include "host/headless_host.h"
+
+int main(int argc, char** argv) { return yoriba::RunHeadlessHost(argc, argv); }

@@ -5,6 +5,7 @@
 // nickname roster. Connection events run on the connection's own thread;
 // Start and StopHosting on the caller's (the user-interface) thread.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -46,6 +47,10 @@ class RoomHost {
   std::vector<std::string> RosterNames() const;
 
   void AddDebugLine(std::string_view message);
+
+  // A write to a guest that cannot complete within this time fails and
+  // that guest departs (5 s unless set; tests shorten it).
+  void SetWriteTimeout(std::chrono::milliseconds timeout);
 
  private:
   struct Impl;

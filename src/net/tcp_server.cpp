@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -169,6 +170,11 @@ void TcpServer::AcceptLoop() {
 }
 
 void TcpServer::StartConnection(int fd) {
+  // Every write is a whole line: send it at once rather than hold it back
+  // until the guest acknowledges the previous one (arrival and roster
+  // would otherwise wait for a delayed acknowledgement, about 40 ms).
+  const int noDelay = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
   auto* connection = new ServerConnection(*this, fd, LocalAddressOf(fd));
   {
     std::lock_guard lock(connectionsLock_);

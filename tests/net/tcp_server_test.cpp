@@ -81,28 +81,6 @@ bool Refused(uint16_t port) {
   }
 }
 
-// A listener that holds a port without taking its connections.
-class PortHolder {
- public:
-  PortHolder() {
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    socklen_t size = sizeof address;
-    if (bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd_, 1) != 0 ||
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-      ADD_FAILURE() << "cannot hold a port";
-    }
-    port_ = ntohs(address.sin_port);
-  }
-  ~PortHolder() { ::close(fd_); }
-  uint16_t Port() const { return port_; }
-
- private:
-  int fd_ = -1;
-  uint16_t port_ = 0;
-};
-
 class TcpServerTest : public ::testing::Test {
  protected:
   // Switches on at a port of the system's choice with the given events;
@@ -298,7 +276,7 @@ TEST_F(TcpServerTest, AGuestThatStopsReadingIsShutDownAfterTheWriteTimeout) {
 }
 
 TEST_F(TcpServerTest, PortTakenByAnotherListenerFailsAndStaysInactive) {
-  PortHolder holder;
+  test::HeldPort holder;
   TcpServer taken({[](ServerConnection&) {}, [](ServerConnection&) {}, [](ServerConnection&) {}});
   taken.SetPort(holder.Port());
   try {

@@ -62,4 +62,20 @@ class TestClient {
 // released. Only for programs that must be given a port number.
 uint16_t FindFreePort();
 
+// A port held by a listener of the test's own (every interface, no address
+// reuse) that takes no connections: for the "port taken" cases.
+class HeldPort {
+ public:
+  HeldPort();  // throws std::runtime_error when no port can be held
+  ~HeldPort();
+  HeldPort(const HeldPort&) = delete;
+  HeldPort& operator=(const HeldPort&) = delete;
+
+  uint16_t Port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  uint16_t port_ = 0;
+};
+
 }  // namespace yoriba::test

@@ -1,0 +1,242 @@
+#include "host/headless_host.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "net/socket_layer.h"
+#include "protocol/fixed_texts.h"
+#include "support/test_client.h"
+#include "token/token.h"
+#include "token/token_key.h"
+
+extern char** environ;
+
+namespace yoriba {
+namespace {
+
+using std::chrono::milliseconds;
+using Clock = std::chrono::steady_clock;
+
+const std::string kTaroSjis = "\x91\xbe\x98\x59";  // 太郎
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// The built yoriba-host, run with its standard output and error on pipes.
+class HostProcess {
+ public:
+  // environment: extra NAME=value entries; YORIBA_TOKEN_KEY is removed
+  // from the inherited environment unless given here.
+  explicit HostProcess(const std::vector<std::string>& arguments,
+                       const std::vector<std::string>& environment = {}) {
+    int out[2];
+    int err[2];
+    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) ADD_FAILURE() << "no pipes";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+
+    std::vector<std::string> argv = {YORIBA_HOST_PROGRAM};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::vector<std::string> envp = environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+      if (std::strncmp(*entry, "YORIBA_TOKEN_KEY=", 17) != 0) envp.emplace_back(*entry);
+    }
+    if (posix_spawn(&pid_, YORIBA_HOST_PROGRAM, &actions, nullptr, Pointers(argv).data(),
+                    Pointers(envp).data()) != 0) {
+      ADD_FAILURE() << "cannot start " << YORIBA_HOST_PROGRAM;
+      pid_ = -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    ::close(err[1]);
+    outFd_ = out[0];
+    errFd_ = err[0];
+  }
+
+  ~HostProcess() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    ::close(outFd_);
+    ::close(errFd_);
+  }
+
+  void Signal(int number) { kill(pid_, number); }
+
+  // The next line of standard output, or nothing after the wait.
+  std::optional<std::string> ReadOutputLine(milliseconds wait = milliseconds(5000)) {
+    const auto deadline = Clock::now() + wait;
+    for (;;) {
+      const size_t end = output_.find('\n');
+      if (end != std::string::npos) {
+        std::string line = output_.substr(0, end);
+        output_.erase(0, end + 1);
+        return line;
+      }
+      if (!ReadSome(outFd_, output_, deadline)) return std::nullopt;
+    }
+  }
+
+  // The exit status once the program has ended, or nothing after the wait.
+  std::optional<int> WaitForExit(milliseconds wait = milliseconds(10000)) {
+    const auto deadline = Clock::now() + wait;
+    while (Clock::now() < deadline) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        if (!WIFEXITED(status)) return -1;
+        return WEXITSTATUS(status);
+      }
+      std::this_thread::sleep_for(milliseconds(10));
+    }
+    return std::nullopt;
+  }
+
+  // Everything written to one of the streams until the program closed it.
+  std::string AllErrors() { return ReadToEnd(errFd_, errors_); }
+  std::string AllOutput() { return ReadToEnd(outFd_, output_); }
+
+ private:
+  static std::vector<char*> Pointers(std::vector<std::string>& texts) {
+    std::vector<char*> pointers;
+    for (std::string& text : texts) pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    return pointers;
+  }
+
+  // False at the end of the stream or after the deadline.
+  static bool ReadSome(int fd, std::string& into, Clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
+    pollfd readable{fd, POLLIN, 0};
+    if (left <= 0 || poll(&readable, 1, static_cast<int>(left)) != 1) return false;
+    char chunk[4096];
+    const ssize_t got = read(fd, chunk, sizeof chunk);
+    if (got <= 0) return false;
+    into.append(chunk, static_cast<size_t>(got));
+    return true;
+  }
+
+  static std::string ReadToEnd(int fd, std::string& buffered) {
+    const auto deadline = Clock::now() + milliseconds(5000);
+    while (ReadSome(fd, buffered, deadline)) {
+    }
+    return std::move(buffered);
+  }
+
+  pid_t pid_ = -1;
+  int outFd_ = -1;
+  int errFd_ = -1;
+  std::string output_;
+  std::string errors_;
+};
+
+// Reads the three start lines and checks what follows the date-time text.
+void ExpectStartLines(HostProcess& host, const std::string& token) {
+  const std::string ends[] = {" Machine:" + LocalHostName(), " SocketVer:1.0.0", " Address:" + token};
+  for (const std::string& end : ends) {
+    const std::optional<std::string> line = host.ReadOutputLine();
+    ASSERT_TRUE(line) << "no line ending " << end;
+    EXPECT_TRUE(EndsWith(*line, end)) << *line;
+    EXPECT_GT(line->size(), end.size()) << "no date-time text";
+  }
+}
+
+TEST(HeadlessHostTest, HostsARoomPrintsDebugLinesAndStopsOnASignal) {
+  for (const int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(strsignal(signal));
+    const uint16_t port = test::FindFreePort();
+    HostProcess host({"--port", std::to_string(port), "--address", " 192.0.2.7 "});
+    ExpectStartLines(host, MakeToken("192.0.2.7", port, kDefaultTokenKey));
+
+    test::TestClient guest(port);
+    ASSERT_TRUE(guest.ReadLine());  // the greeting
+    guest.SendLine(kTaroSjis);
+    const std::optional<std::string> login = host.ReadOutputLine();
+    ASSERT_TRUE(login);
+    EXPECT_TRUE(EndsWith(*login, " Logging In 太郎")) << *login;
+    ASSERT_TRUE(guest.ReadLine());  // arrival
+    ASSERT_TRUE(guest.ReadLine());  // roster
+
+    host.Signal(signal);
+    EXPECT_EQ(host.WaitForExit(), 0);
+    int skipped = -1;
+    EXPECT_TRUE(guest.WaitClosed(test::kWait, &skipped));
+    EXPECT_EQ(skipped, 0);
+    EXPECT_EQ(host.AllErrors(), "");
+  }
+}
+
+TEST(HeadlessHostTest, TakesTheTokenKeyFromTheEnvironment) {
+  const uint16_t port = test::FindFreePort();
+  HostProcess host({"--port", std::to_string(port)}, {"YORIBA_TOKEN_KEY=abcdef"});
+  ExpectStartLines(host, MakeToken("", port, "abcdef"));
+  host.Signal(SIGTERM);
+  EXPECT_EQ(host.WaitForExit(), 0);
+}
+
+TEST(HeadlessHostTest, APortTakenByAnotherListenerExitsWithStatus1) {
+  test::HeldPort held;
+  HostProcess host({"--port", std::to_string(held.Port())});
+  EXPECT_EQ(host.WaitForExit(), 1);
+  EXPECT_EQ(host.AllErrors(), "yoriba-host: Could not bind socket. Address and port are already in use.\n");
+  EXPECT_EQ(host.AllOutput(), "");
+}
+
+TEST(HeadlessHostTest, BadCommandLinesExitWithStatus2) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::vector<std::string> environment;
+    std::string error;  // the whole standard error, or its start when it ends with "..."
+  };
+  const Case cases[] = {
+      {"port not an integer", {"--port", "abc"}, {}, "yoriba-host: 'abc' is not a valid integer value\n"},
+      {"port with a blank", {"--port", "80 "}, {}, "yoriba-host: '80 ' is not a valid integer value\n"},
+      {"no port", {}, {}, "Usage: yoriba-host --port PORT [--address ADDRESS]\n..."},
+      {"port without value", {"--port"}, {}, "Usage: yoriba-host --port PORT [--address ADDRESS]\n..."},
+      {"unknown option", {"--port", "1", "--verbose"}, {}, "Usage: yoriba-host --port PORT [--address ADDRESS]\n..."},
+      {"one-byte token key", {"--port", "1"}, {"YORIBA_TOKEN_KEY=x"}, "yoriba-host: YORIBA_TOKEN_KEY..."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HostProcess host(c.arguments, c.environment);
+    EXPECT_EQ(host.WaitForExit(), 2);
+    const std::string errors = host.AllErrors();
+    if (EndsWith(c.error, "...")) {
+      EXPECT_EQ(errors.substr(0, c.error.size() - 3), c.error.substr(0, c.error.size() - 3)) << errors;
+    } else {
+      EXPECT_EQ(errors, c.error);
+    }
+    EXPECT_EQ(host.AllOutput(), "");
+  }
+}
+
+TEST(HeadlessHostTest, HelpExplainsTheOptions) {
+  HostProcess host({"--help"});
+  EXPECT_EQ(host.WaitForExit(), 0);
+  const std::string usage = host.AllOutput();
+  EXPECT_EQ(usage.rfind("Usage: yoriba-host --port PORT [--address ADDRESS]\n", 0), 0u) << usage;
+  EXPECT_NE(usage.find("--address ADDRESS"), std::string::npos);
+  EXPECT_NE(usage.find("YORIBA_TOKEN_KEY"), std::string::npos);
+  EXPECT_EQ(host.AllErrors(), "");
+}
+
+}  // namespace
+}  // namespace yoriba

@@ -1,0 +1,565 @@
+#include "host/room_host.h"
+
+#include <sys/socket.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "codec/base64.h"
+#include "host/stop_question.h"
+#include "net/socket_error.h"
+#include "net/socket_layer.h"
+#include "protocol/fixed_texts.h"
+#include "support/test_client.h"
+#include "token/token.h"
+#include "token/token_key.h"
+
+namespace yoriba {
+namespace {
+
+using namespace std::string_literals;
+using std::chrono::milliseconds;
+using test::TestClient;
+using Clock = std::chrono::steady_clock;
+
+const std::string kNow = "2024/01/02 3:04:05";
+const std::string kTaro = "\x91\xbe\x98\x59";  // 太郎
+
+// The chat entry as the wire carries it, built here byte by byte.
+std::string Entry(std::string_view sender, std::string_view text) {
+  return "\x81\x46"s.append(sender).append("\x81\x46").append(kNow).append("\r\n").append(text).append("\r\n");
+}
+
+std::string Arrival(std::string_view name) { return Entry(kHostVoice, std::string(name).append(kArrivalSuffix)); }
+std::string Departure(std::string_view name) {
+  return Entry(kHostVoice, std::string(name).append(kDepartureSuffix));
+}
+
+std::string Roster(const std::vector<std::string>& names) {
+  std::string message = "@CLIENTS:";
+  for (size_t i = 0; i < names.size(); ++i) message += (i == 0 ? "" : "\n") + names[i];
+  return message;
+}
+
+bool WaitUntil(const std::function<bool()>& condition, milliseconds wait = test::kWait) {
+  const auto deadline = Clock::now() + wait;
+  while (!condition()) {
+    if (Clock::now() > deadline) return false;
+    std::this_thread::sleep_for(milliseconds(5));
+  }
+  return true;
+}
+
+bool Refused(uint16_t port) {
+  try {
+    TestClient client(port);
+    return false;
+  } catch (const std::runtime_error&) {
+    return true;
+  }
+}
+
+class RoomHostTest : public ::testing::Test {
+ protected:
+  RoomHostTest() { host = MakeHost(); }
+
+  std::unique_ptr<RoomHost> MakeHost() {
+    auto made = std::make_unique<RoomHost>(RoomHost::Callbacks{
+        [this](std::string_view question) {
+          questions.emplace_back(question);
+          return answer;
+        },
+        [this](std::string line) { HandOver(std::move(line)); },
+        [this] {
+          ++dateTimeCalls;
+          return kNow;
+        }});
+    made->SetWriteTimeout(milliseconds(300));
+    return made;
+  }
+
+  void SetUp() override {
+    host->Start(0, "127.0.0.1", kDefaultTokenKey);
+    port = host->BoundPort();
+  }
+
+  // Only queues the line (or waits while held, to keep a thread busy).
+  void HandOver(std::string line) {
+    std::unique_lock lock(debugLock);
+    debugLines.push_back(std::move(line));
+    debugChanged.notify_all();
+    debugChanged.wait_for(lock, std::chrono::seconds(30), [this] { return !holdDebugLines; });
+  }
+
+  std::vector<std::string> DebugLines() {
+    std::lock_guard lock(debugLock);
+    return debugLines;
+  }
+
+  void ReleaseDebugLines() {
+    std::lock_guard lock(debugLock);
+    holdDebugLines = false;
+    debugChanged.notify_all();
+  }
+
+  // A new connection that has read its greeting and is listed.
+  TestClient& Arrive() {
+    const size_t listed = host->RosterNames().size();
+    guests.push_back(std::make_unique<TestClient>(port));
+    EXPECT_EQ(guests.back()->ReadLine(), Entry(kHostVoice, kGreeting));
+    // The entry is added right after the greeting is written.
+    EXPECT_TRUE(WaitUntil([&] { return host->RosterNames().size() == listed + 1; }));
+    roster.push_back(std::string(kLoggingIn));
+    return *guests.back();
+  }
+
+  // Arrives and sends the nickname; every connection gets the arrival and
+  // the roster.
+  TestClient& LogIn(const std::string& name) {
+    TestClient& guest = Arrive();
+    guest.SendLine(name);
+    roster.back() = name;
+    ExpectEveryGuestReads({Arrival(name), Roster(roster)});
+    return guest;
+  }
+
+  void ExpectEveryGuestReads(const std::vector<std::string>& lines) {
+    for (size_t g = 0; g < guests.size(); ++g) {
+      if (guests[g]->Closed()) continue;
+      for (const std::string& line : lines) EXPECT_EQ(guests[g]->ReadLine(), line) << "guest " << g;
+    }
+  }
+
+  // Closes guest g and checks that the others hear of its departure.
+  void Leave(size_t g, const std::string& name) {
+    guests[g]->Close();
+    guests.erase(guests.begin() + static_cast<ptrdiff_t>(g));
+    roster.erase(roster.begin() + static_cast<ptrdiff_t>(g));
+    ExpectEveryGuestReads({Departure(name), Roster(roster)});
+  }
+
+  std::vector<std::string> questions;
+  bool answer = false;
+  std::atomic<int> dateTimeCalls{0};
+  std::mutex debugLock;
+  std::condition_variable debugChanged;
+  std::vector<std::string> debugLines;
+  bool holdDebugLines = false;
+
+  std::vector<std::unique_ptr<TestClient>> guests;  // in the order of their arrival
+  std::vector<std::string> roster;                  // what the host should list
+  std::unique_ptr<RoomHost> host;
+  uint16_t port = 0;
+};
+
+TEST_F(RoomHostTest, GreetsANewConnectionWithAChatEntryOfTheHostVoice) {
+  TestClient guest(port);
+  const std::optional<std::string> line = guest.ReadRawLine();
+  ASSERT_TRUE(line);
+  const std::string greeting = DecodeString(*line);
+  EXPECT_EQ(greeting,
+            "\x81\x46\x90\x5f\x82\xcc\x90\xba\x81\x46"s + kNow + "\r\n" +
+                "\x82\xe2\x82\xa0\x81\x40\x81\x69\x81\x4c\x81\x45\x83\xd6\x81\x45\x81\x4d)\r\n" +
+                "\x82\xe6\x82\xa4\x82\xb1\x82\xbb\x81\x41Yoriba\x82\xd6\x81\x42\r\n" +
+                std::string(kGreeting.substr(kGreeting.rfind('\n') + 1)) + "\r\n");
+  EXPECT_EQ(*line, EncodeString(greeting));
+  EXPECT_TRUE(WaitUntil([&] { return host->RosterNames() == std::vector<std::string>{"Logging In"}; }));
+}
+
+TEST_F(RoomHostTest, ALoginIsAnnouncedWithTheRosterToEveryConnection) {
+  LogIn(kTaro);
+  LogIn("Hanako");
+  EXPECT_EQ(host->RosterNames(), (std::vector<std::string>{kTaro, "Hanako"}));
+}
+
+TEST_F(RoomHostTest, AConnectionWithoutNicknameIsListedAsLoggingIn) {
+  LogIn("A");
+  Arrive();
+  LogIn("C");  // the roster reads A, Logging In, C, and the silent guest gets it too
+  EXPECT_EQ(roster, (std::vector<std::string>{"A", "Logging In", "C"}));
+}
+
+TEST_F(RoomHostTest, ANicknameIsTakenWholeAndUntrimmedButTheRosterIsTrimmed) {
+  LogIn("A");
+  TestClient& guest = Arrive();
+  guest.SendRaw(EncodeString(" B ") + "\r\n");
+  ExpectEveryGuestReads({Entry(kHostVoice, "B "s.append(kArrivalSuffix)), Roster({"A", " B"})});
+  EXPECT_EQ(host->RosterNames(), (std::vector<std::string>{"A", " B "}));
+  guest.SendLine("hi");
+  ExpectEveryGuestReads({Entry(" B ", "hi")});
+}
+
+TEST_F(RoomHostTest, RelaysSpokenTextAsAChatEntryOfTheSpeaker) {
+  TestClient& taro = LogIn(kTaro);
+  LogIn("Hanako");
+  taro.SendRaw(EncodeString("  hello  ") + "\r\n");
+  ExpectEveryGuestReads({Entry(kTaro, "hello")});
+  taro.SendLine("two\r\nlines");
+  ExpectEveryGuestReads({Entry(kTaro, "two\r\nlines")});
+}
+
+TEST_F(RoomHostTest, RelaysControlMessagesUnwrappedAndTrimmed) {
+  TestClient& speaker = LogIn("A");
+  LogIn("B");
+  struct Case {
+    const char* name;
+    std::string sent;
+    std::string relayed;
+  };
+  const Case cases[] = {
+      {"clear", "@CLR:", "@CLR:"},
+      {"draw", "@DRAW:1:2:3:4:", "@DRAW:1:2:3:4:"},
+      {"trailing blanks", "@CLR:  \t", "@CLR:"},
+      {"no colon", "@unknown", "@unknown"},
+      {"clients in lower case", "@clients:x", "@clients:x"},
+      {"at sign alone", "@", "@"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    speaker.SendRaw(EncodeString(c.sent) + "\r\n");
+    ExpectEveryGuestReads({c.relayed});
+  }
+}
+
+TEST_F(RoomHostTest, AGuestsRosterMessageIsNotRelayed) {
+  TestClient& forger = LogIn("A");
+  LogIn("B");
+  forger.SendLine("@CLIENTS:X\nY");
+  forger.SendLine("@ CLIENTS :X");
+  forger.SendLine("after");
+  ExpectEveryGuestReads({Entry("A", "after")});
+}
+
+TEST_F(RoomHostTest, ANicknameBeginningWithAtStaysAChatEntry) {
+  LogIn("A");
+  const std::string forged = "@CLIENTS:evil";
+  TestClient& guest = LogIn(forged);  // arrival as an entry, roster "A" LF "@CLIENTS:evil"
+  guest.SendLine("hi");
+  ExpectEveryGuestReads({Entry(forged, "hi")});
+  guest.Close();
+  guests.pop_back();
+  ExpectEveryGuestReads({Departure(forged), Roster({"A"})});
+}
+
+TEST_F(RoomHostTest, TheHostVoiceAsANicknameCannotSendControlMessagesBehindABlank) {
+  LogIn("A");
+  TestClient& impostor = LogIn(std::string(kHostVoice));
+  impostor.SendRaw(EncodeString(" @CLIENTS:forged") + "\r\n");
+  ExpectEveryGuestReads({Entry(kHostVoice, "@CLIENTS:forged")});
+  impostor.SendLine("plain");
+  ExpectEveryGuestReads({Entry(kHostVoice, "plain")});
+  impostor.SendLine("@CLR:");
+  ExpectEveryGuestReads({"@CLR:"});
+}
+
+TEST_F(RoomHostTest, ADepartureIsAnnouncedWithTheRoster) {
+  LogIn("A");
+  LogIn("B");
+  LogIn("C");
+  Leave(1, "B");
+  EXPECT_EQ(host->RosterNames(), (std::vector<std::string>{"A", "C"}));
+}
+
+TEST_F(RoomHostTest, AGuestLeavingBeforeItsNicknameDepartsAsLoggingIn) {
+  LogIn("A");
+  Arrive();
+  Leave(1, "Logging In");
+}
+
+TEST_F(RoomHostTest, NothingIsBroadcastWhenTheLastGuestLeaves) {
+  LogIn("A");
+  const int calls = dateTimeCalls;  // greeting and arrival
+  guests.back()->Close();
+  ASSERT_TRUE(WaitUntil([&] { return host->RosterNames().empty(); }));
+  answer = false;
+  EXPECT_TRUE(host->StopHosting());  // waits for the departing thread
+  EXPECT_TRUE(questions.empty());
+  EXPECT_EQ(dateTimeCalls, calls);  // no departure entry was built
+}
+
+TEST_F(RoomHostTest, ABadLineEndsOnlyThatConnection) {
+  struct Case {
+    const char* name;
+    std::string sent;
+  };
+  const Case cases[] = {
+      {"empty line", "\r\n"},
+      {"not base64", "!!!!\r\n"},
+      {"short group", "QUJ\r\n"},
+      {"cr cr lf", EncodeString("hi") + "\r\r\n"},
+      {"16385 bytes before lf", std::string(16384, 'Q') + "\r\n"},
+      {"blanks only", EncodeString("") + " \r\n"},
+  };
+  TestClient& observer = LogIn("A");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestClient& bad = LogIn("X");
+    bad.SendRaw(c.sent);
+    EXPECT_TRUE(bad.WaitClosed());
+    guests.pop_back();
+    roster.pop_back();
+    ExpectEveryGuestReads({Departure("X"), Roster({"A"})});
+    observer.SendLine("still here");
+    ExpectEveryGuestReads({Entry("A", "still here")});
+  }
+}
+
+TEST_F(RoomHostTest, ABadNicknameLineEndsTheConnectionAsLoggingIn) {
+  LogIn("A");
+  TestClient& bad = Arrive();
+  bad.SendRaw("%%%%\r\n");
+  EXPECT_TRUE(bad.WaitClosed());
+  guests.pop_back();
+  roster.pop_back();
+  ExpectEveryGuestReads({Departure("Logging In"), Roster({"A"})});
+}
+
+TEST_F(RoomHostTest, ReadsTheLongestLineAndBareLfEndings) {
+  TestClient& speaker = LogIn("A");
+  const std::string longest(12285, 'y');
+  const std::string line = EncodeString(longest) + "\r\n";
+  ASSERT_EQ(line.size(), 16382u);  // 16381 bytes before the LF
+  speaker.SendRaw(line);
+  ExpectEveryGuestReads({Entry("A", longest)});
+  speaker.SendRaw(EncodeString("bare") + "\n");
+  ExpectEveryGuestReads({Entry("A", "bare")});
+}
+
+TEST_F(RoomHostTest, AGuestNamedLoggingInLogsInWithEveryLine) {
+  LogIn("A");
+  TestClient& guest = LogIn("Logging In");
+  guest.SendLine("again");
+  roster.back() = "again";
+  ExpectEveryGuestReads({Arrival("again"), Roster(roster)});
+  guest.SendLine("spoken");
+  ExpectEveryGuestReads({Entry("again", "spoken")});
+  const std::vector<std::string> lines = DebugLines();
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[3], kNow + " Logging In A");
+  EXPECT_EQ(lines[4], kNow + " Logging In Logging In");
+  EXPECT_EQ(lines[5], kNow + " Logging In again");
+}
+
+TEST_F(RoomHostTest, WritesTheThreeStartLinesAndALineForEachLogin) {
+  LogIn(kTaro);
+  LogIn("Hanako");
+  EXPECT_EQ(DebugLines(), (std::vector<std::string>{
+                              kNow + " Machine:" + LocalHostName(),
+                              kNow + " SocketVer:1.0.0",
+                              kNow + " Address:" + MakeToken("127.0.0.1", 0, kDefaultTokenKey),
+                              kNow + " Logging In " + kTaro,
+                              kNow + " Logging In Hanako",
+                          }));
+  EXPECT_EQ(host->ListenPort(), 0);
+  EXPECT_TRUE(host->Active());
+}
+
+TEST_F(RoomHostTest, ConcurrentSpeakersAllReceiveTheSameSequence) {
+  constexpr int kGuests = 8;
+  constexpr int kLines = 200;
+  for (int g = 0; g < kGuests; ++g) LogIn("G" + std::to_string(g));
+
+  std::vector<std::vector<std::string>> received(kGuests);
+  std::vector<std::thread> threads;
+  for (int g = 0; g < kGuests; ++g) {
+    threads.emplace_back([&, g] {
+      for (int i = 0; i < kGuests * kLines; ++i) {
+        std::optional<std::string> line = guests[g]->ReadLine(std::chrono::seconds(10));
+        if (!line) return;
+        received[g].push_back(std::move(*line));
+      }
+    });
+    threads.emplace_back([&, g] {
+      for (int i = 0; i < kLines; ++i) guests[g]->SendLine(std::to_string(i), std::chrono::seconds(10));
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+
+  ASSERT_EQ(received[0].size(), static_cast<size_t>(kGuests * kLines));
+  for (int g = 1; g < kGuests; ++g) EXPECT_EQ(received[g], received[0]) << "guest " << g;
+  // Each speaker's lines arrive in the order spoken.
+  std::vector<int> next(kGuests, 0);
+  for (const std::string& line : received[0]) {
+    for (int g = 0; g < kGuests; ++g) {
+      const std::string prefix = "\x81\x46G" + std::to_string(g) + "\x81\x46";
+      if (line.rfind(prefix, 0) == 0) {
+        EXPECT_EQ(line, Entry("G" + std::to_string(g), std::to_string(next[g])));
+        ++next[g];
+      }
+    }
+  }
+  EXPECT_EQ(next, std::vector<int>(kGuests, kLines));
+}
+
+TEST_F(RoomHostTest, AGuestThatResetsMidBroadcastDoesNotStopTheOthers) {
+  TestClient& speaker = LogIn("A");
+  LogIn("B");
+  LogIn("C");
+  for (int i = 0; i < 100; ++i) {
+    if (i == 50) guests[2]->Reset();
+    speaker.SendLine(std::to_string(i));
+  }
+  for (size_t g = 0; g < 2; ++g) {
+    int spoken = 0;
+    bool departed = false;
+    while (spoken < 100 || !departed) {
+      const std::optional<std::string> line = guests[g]->ReadLine();
+      ASSERT_TRUE(line) << "guest " << g << " after " << spoken << " lines";
+      if (*line == Departure("C")) {
+        departed = true;
+        EXPECT_EQ(guests[g]->ReadLine(), Roster({"A", "B"}));
+      } else {
+        EXPECT_EQ(*line, Entry("A", std::to_string(spoken)));
+        ++spoken;
+      }
+    }
+  }
+}
+
+TEST_F(RoomHostTest, AGuestThatStopsReadingDepartsAfterTheWriteTimeout) {
+  TestClient& speaker = LogIn("A");
+  LogIn("B");
+  guests.push_back(std::make_unique<TestClient>(port, 4096));
+  TestClient& stuck = *guests.back();  // reads nothing from now on
+  ASSERT_TRUE(WaitUntil([&] { return host->RosterNames().size() == 3; }));
+  stuck.SendLine("S");
+
+  const std::string big(12000, 'z');
+  bool departed = false;
+  std::vector<std::string> expected = {Arrival("S"), Roster({"A", "B", "S"})};
+  for (int i = 0; i < 2000 && !departed; ++i) {
+    speaker.SendLine(std::to_string(i) + big);
+    expected.push_back(Entry("A", std::to_string(i) + big));
+    // Both readers get every line in order; the departure shows up once
+    // the stuck guest's buffers are full and its write timed out.
+    for (size_t g = 0; g < 2; ++g) {
+      for (const std::string& line : expected) {
+        const std::optional<std::string> got = guests[g]->ReadLine();
+        ASSERT_TRUE(got);
+        if (*got == Departure("S")) {
+          EXPECT_EQ(guests[g]->ReadLine(), Roster({"A", "B"}));
+          departed = true;
+          ASSERT_EQ(guests[g]->ReadLine(), line);
+        } else {
+          ASSERT_EQ(*got, line);
+        }
+      }
+    }
+    expected.clear();
+  }
+  EXPECT_TRUE(departed);
+  EXPECT_EQ(host->RosterNames(), (std::vector<std::string>{"A", "B"}));
+  speaker.SendLine("after");
+  guests.pop_back();
+  ExpectEveryGuestReads({Entry("A", "after")});
+}
+
+TEST_F(RoomHostTest, StoppingWithGuestsAsksAndADeclineChangesNothing) {
+  TestClient& speaker = LogIn("A");
+  answer = false;
+  EXPECT_FALSE(host->StopHosting());
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_EQ(questions[0], kStopHostingQuestion);
+  EXPECT_EQ(questions[0].size(), 55u);
+  EXPECT_TRUE(host->Active());
+  speaker.SendLine("still");
+  ExpectEveryGuestReads({Entry("A", "still")});
+}
+
+TEST_F(RoomHostTest, ConfirmedStopClosesEveryConnectionBeforeAnyDeparture) {
+  LogIn("A");
+  LogIn("B");
+  Arrive();
+  answer = true;
+  EXPECT_TRUE(host->StopHosting());
+  EXPECT_EQ(questions.size(), 1u);
+  EXPECT_FALSE(host->Active());
+  EXPECT_TRUE(host->RosterNames().empty());
+  for (auto& guest : guests) {
+    int skipped = -1;
+    EXPECT_TRUE(guest->WaitClosed(test::kWait, &skipped));
+    EXPECT_EQ(skipped, 0);  // no departure, no roster
+  }
+  EXPECT_TRUE(Refused(port));
+}
+
+TEST_F(RoomHostTest, StoppingWithoutGuestsAsksNothing) {
+  EXPECT_TRUE(host->StopHosting());
+  EXPECT_TRUE(questions.empty());
+  EXPECT_FALSE(host->Active());
+  EXPECT_TRUE(host->StopHosting());  // already off
+  EXPECT_TRUE(questions.empty());
+}
+
+TEST_F(RoomHostTest, DestroyingTheHostStopsWithoutAQuestion) {
+  LogIn("A");
+  host.reset();
+  EXPECT_TRUE(questions.empty());
+  int skipped = -1;
+  EXPECT_TRUE(guests[0]->WaitClosed(test::kWait, &skipped));
+  EXPECT_EQ(skipped, 0);
+}
+
+TEST_F(RoomHostTest, APortTakenByAnotherListenerFailsWithTheExactMessage) {
+  std::unique_ptr<RoomHost> second = MakeHost();
+  const size_t linesBefore = DebugLines().size();
+  try {
+    second->Start(port, "127.0.0.1", kDefaultTokenKey);
+    FAIL() << "a second host listened on the same port";
+  } catch (const SocketError& error) {
+    EXPECT_STREQ(error.what(), "Could not bind socket. Address and port are already in use.");
+  }
+  EXPECT_FALSE(second->Active());
+  EXPECT_EQ(second->ListenPort(), port);
+  EXPECT_EQ(DebugLines().size(), linesBefore);
+}
+
+TEST_F(RoomHostTest, HostsAgainOnTheSamePortRightAfterStopping) {
+  LogIn("A");
+  answer = true;
+  ASSERT_TRUE(host->StopHosting());
+  EXPECT_TRUE(guests[0]->WaitClosed());
+  guests.clear();
+  roster.clear();
+
+  host->Start(port, "127.0.0.1", kDefaultTokenKey);
+  EXPECT_TRUE(host->Active());
+  EXPECT_EQ(host->BoundPort(), port);
+  LogIn("B");
+}
+
+TEST_F(RoomHostTest, StopTimesOutWhileAConnectionThreadIsHeldAndCanBeRepeated) {
+  LogIn("A");
+  {
+    std::lock_guard lock(debugLock);
+    holdDebugLines = true;  // the next login's thread stays in its debug line
+  }
+  LogIn("B");
+  answer = true;
+  try {
+    host->StopHosting();
+    FAIL() << "the stop did not time out";
+  } catch (const SocketError& error) {
+    EXPECT_STREQ(error.what(), "Terminate Thread Timeout");
+  }
+  EXPECT_TRUE(host->Active());
+  EXPECT_TRUE(Refused(port));
+  EXPECT_TRUE(guests[0]->WaitClosed());  // its thread had no reason to wait
+
+  ReleaseDebugLines();
+  EXPECT_TRUE(host->StopHosting());
+  EXPECT_FALSE(host->Active());
+  EXPECT_TRUE(host->RosterNames().empty());
+}
+
+}  // namespace
+}  // namespace yoriba
