@@ -1,0 +1,60 @@
+#include "ui/host_dialog.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "text/cp932.h"
+#include "text/integer.h"
+#include "text/trim.h"
+#include "token/token.h"
+#include "ui/dialog_controls.h"
+#include "ui/error_box.h"
+#include "ui/screen_text.h"
+#include "ui/texts.h"
+
+namespace yoriba {
+
+TForm2::TForm2(std::string tokenKey, QWidget* owner)
+    : FixedDialog(QString::fromUtf8(ui_texts::kHostDialogCaption), owner),
+      tokenKey_(std::move(tokenKey)) {
+  Label2 = PlaceLabel(this, 8, 11, ui_texts::kGlobalIpLabel);
+  Edit2 = PlaceEdit(this, 72, 8, 169, "");
+  Label1 = PlaceLabel(this, 248, 11, ui_texts::kPortLabel);
+  Edit1 = PlaceEdit(this, 280, 8, 33, ui_texts::kDefaultPort);
+  Label3 = PlaceLabel(this, 8, 43, ui_texts::kTokenLabel);
+  Edit3 = PlaceEdit(this, 72, 40, 241, "");
+  Edit3->setReadOnly(true);
+  Button3 = PlaceButton(this, 8, 72, 147, ui_texts::kMakeTokenButton);
+  Button1 = PlaceButton(this, 160, 72, 75, ui_texts::kOkButton);
+  Button2 = PlaceButton(this, 240, 72, 75, ui_texts::kCancelButton);
+  // Enter in a text field takes the default button: Cancel, never OK.
+  Button2->setDefault(true);
+
+  setTabOrder(Edit2, Edit1);
+  setTabOrder(Edit1, Button1);
+  setTabOrder(Button1, Button2);
+  setTabOrder(Button2, Edit3);
+  setTabOrder(Edit3, Button3);
+
+  connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
+  connect(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
+  connect(Button3, &QPushButton::clicked, this,
+          [this] { RunGuarded(this, [this] { Button3Click(); }); });
+}
+
+std::string TForm2::GetGlobalIP() const { return Trim(ProgramText(Edit2->text())); }
+
+int32_t TForm2::GetPort() const { return StrToInt(Trim(ProgramText(Edit1->text()))); }
+
+void TForm2::Button1Click() { done(kOk); }
+
+void TForm2::Button2Click() { done(kCancel); }
+
+void TForm2::Button3Click() {
+  const std::string address = GetGlobalIP();
+  const int32_t port = GetPort();
+  Edit3->setText(QString::fromStdString(Cp932ToUtf8(MakeToken(address, port, tokenKey_))));
+}
+
+}  // namespace yoriba

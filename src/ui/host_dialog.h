@@ -1,0 +1,48 @@
+#pragma once
+
+// The host dialog: the global IP address and the port of the room to host,
+// and the button that makes the connection token to publish.
+
+#include <cstdint>
+#include <string>
+
+#include "ui/fixed_dialog.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace yoriba {
+
+class TForm2 : public FixedDialog {
+  Q_OBJECT
+
+ public:
+  // tokenKey: the token key setting, Shift-JIS.
+  TForm2(std::string tokenKey, QWidget* owner);
+
+  // Edit2 trimmed, Shift-JIS.
+  std::string GetGlobalIP() const;
+  // Edit1 trimmed and read as an integer; no range test. Throws
+  // EConvertError("'<text>' is not a valid integer value").
+  int32_t GetPort() const;
+
+  void Button1Click();  // OK
+  void Button2Click();  // Cancel
+  void Button3Click();  // makes the token into Edit3; the dialog stays open
+
+  QLabel* Label1;
+  QLabel* Label2;
+  QLabel* Label3;
+  QLineEdit* Edit1;  // port
+  QLineEdit* Edit2;  // global IP
+  QLineEdit* Edit3;  // the token last made, read-only
+  QPushButton* Button1;
+  QPushButton* Button2;
+  QPushButton* Button3;
+
+ private:
+  const std::string tokenKey_;
+};
+
+}  // namespace yoriba

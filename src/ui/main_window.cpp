@@ -1,0 +1,372 @@
+#include "ui/main_window.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "guest/room_guest.h"
+#include "guest/send_keys.h"
+#include "host/room_host.h"
+#include "protocol/fixed_texts.h"
+#include "text/cp932.h"
+#include "text/date_time.h"
+#include "token/token.h"
+#include "ui/confirm_box.h"
+#include "ui/error_box.h"
+#include "ui/fonts.h"
+#include "ui/host_dialog.h"
+#include "ui/join_dialog.h"
+#include "ui/log_pane.h"
+#include "ui/screen_text.h"
+#include "ui/send_memo.h"
+#include "ui/texts.h"
+#include "ui/whiteboard_image.h"
+
+namespace yoriba {
+namespace {
+
+constexpr int kSplitterWidth = 4;
+constexpr int kInputAreaHeight = 98;
+constexpr int kNicknameListWidth = 103;
+constexpr int kPollIntervalMs = 100;
+
+QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// The character a key event types. Enter types a carriage return whatever
+// text the platform attaches to it.
+char32_t TypedCharacter(const QKeyEvent& event) {
+  if (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter) return U'\r';
+  const QString text = event.text();
+  return text.isEmpty() ? 0 : text.toUcs4().value(0);
+}
+
+QPlainTextEdit* ReadOnlyLog(QWidget* parent, const QFont& font) {
+  auto* log = new QPlainTextEdit(parent);
+  log->setReadOnly(true);
+  log->setFont(font);
+  log->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  log->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  return log;
+}
+
+// A menu item shows a check mark that only the program sets: Qt toggles a
+// checkable item when it is chosen, so the handler first puts back what the
+// item showed.
+template <typename Handler>
+void OnChosen(QAction* item, QWidget* window, Handler handler) {
+  QObject::connect(item, &QAction::triggered, window, [item, window, handler](bool checked) {
+    if (item->isCheckable()) item->setChecked(!checked);
+    RunGuarded(window, handler);
+  });
+}
+
+}  // namespace
+
+TForm1::TForm1(std::string tokenKey)
+    : tokenKey_(std::move(tokenKey)), confirm_(AskConfirmation) {
+  InstallFontSubstitutes();
+  setWindowTitle(Text(ui_texts::kWindowCaption));
+  setFont(PixelFont(kPGothicFace, 12));
+  BuildMenu();
+  BuildPages();
+  BuildInputArea();
+
+  Splitter2 = new QSplitter(Qt::Vertical, this);
+  Splitter2->setHandleWidth(kSplitterWidth);
+  Splitter2->setChildrenCollapsible(false);
+  Splitter2->addWidget(PageControl1);
+  Splitter2->addWidget(Panel1);
+  Splitter2->setStretchFactor(0, 1);
+  Splitter2->setStretchFactor(1, 0);
+  setCentralWidget(Splitter2);
+  // 633 x 481 outside with the frame of the original platform.
+  resize(625, 454);
+  Splitter2->setSizes({454 - kInputAreaHeight, kInputAreaHeight});
+
+  setTabOrder(SendMsg, SendBtn);
+  setTabOrder(SendBtn, PageControl1);
+  setTabOrder(PageControl1, MsgLog);
+  setTabOrder(MsgLog, LoginUsr);
+  SendMsg->setFocus();
+
+  Timer1 = new QTimer(this);
+  Timer1->setInterval(kPollIntervalMs);
+
+  FormCreate();
+  ConnectHandlers();
+  Timer1->start();
+}
+
+TForm1::~TForm1() {
+  // The host first: its connection threads hand debug lines to this window
+  // until they have ended.
+  host_.reset();
+}
+
+void TForm1::BuildMenu() {
+  MainMenu1 = menuBar();
+  menu1 = MainMenu1->addMenu(Text(ui_texts::kMenu));
+  Server1 = menu1->addAction(Text(ui_texts::kHostMenuItem));
+  Server1->setCheckable(true);
+  Client1 = menu1->addAction(Text(ui_texts::kJoinMenuItem));
+  Client1->setCheckable(true);
+  N1 = MainMenu1->addAction(Text(ui_texts::kClearMenuItem));
+}
+
+void TForm1::BuildPages() {
+  PageControl1 = new QTabWidget(this);
+  PageControl1->setTabPosition(QTabWidget::South);
+
+  TabSheet2 = new QWidget(PageControl1);
+  Splitter1 = new QSplitter(Qt::Horizontal, TabSheet2);
+  Splitter1->setHandleWidth(kSplitterWidth);
+  Splitter1->setChildrenCollapsible(false);
+  MsgLog = ReadOnlyLog(Splitter1, PixelFont(kUiGothicFace, 16));
+  QPalette logColours = MsgLog->palette();
+  logColours.setColor(QPalette::Base, QColor(239, 239, 239));
+  MsgLog->setPalette(logColours);
+  QStringList instructions;
+  for (const char* line : ui_texts::kInstructionLines) instructions << Text(line);
+  MsgLog->setPlainText(instructions.join(u'\n') + u'\n');
+  LoginUsr = new QListWidget(Splitter1);
+  LoginUsr->setFont(PixelFont(kUiGothicFace, 12));
+  LoginUsr->setSelectionMode(QAbstractItemView::SingleSelection);
+  LoginUsr->setSortingEnabled(false);
+  Splitter1->addWidget(MsgLog);
+  Splitter1->addWidget(LoginUsr);
+  Splitter1->setStretchFactor(0, 1);
+  Splitter1->setStretchFactor(1, 0);
+  Splitter1->setSizes({625 - kNicknameListWidth - kSplitterWidth, kNicknameListWidth});
+  auto* messageLayout = new QVBoxLayout(TabSheet2);
+  messageLayout->setContentsMargins(0, 0, 0, 0);
+  messageLayout->addWidget(Splitter1);
+
+  // The image sits at the page's top-left corner at its own size; what does
+  // not fit stays hidden, without scroll bars.
+  WhiteBoard = new QWidget(PageControl1);
+  Image1 = new WhiteboardImage(board_, WhiteBoard);
+  Image1->move(0, 0);
+
+  TabSheet1 = new QWidget(PageControl1);
+  DbgLog = ReadOnlyLog(TabSheet1, PixelFont(kPGothicFace, 11));
+  auto* debugLayout = new QVBoxLayout(TabSheet1);
+  debugLayout->setContentsMargins(0, 0, 0, 0);
+  debugLayout->addWidget(DbgLog);
+
+  PageControl1->addTab(TabSheet2, Text(ui_texts::kMessagePage));
+  PageControl1->addTab(WhiteBoard, Text(ui_texts::kWhiteBoardPage));
+  PageControl1->addTab(TabSheet1, Text(ui_texts::kDebugPage));
+  PageControl1->setCurrentWidget(WhiteBoard);
+}
+
+void TForm1::BuildInputArea() {
+  Panel1 = new QWidget(this);
+  Panel1->setMinimumHeight(1);
+  auto* panel1Layout = new QVBoxLayout(Panel1);
+  panel1Layout->setContentsMargins(0, 0, 0, 0);
+  Panel2 = new QWidget(Panel1);
+  panel1Layout->addWidget(Panel2);
+
+  auto* panel2Layout = new QHBoxLayout(Panel2);
+  panel2Layout->setContentsMargins(0, 0, 0, 0);
+  panel2Layout->setSpacing(0);
+  SendMsg = new SendMemo(Panel2);
+  SendMsg->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  SendMsg->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  Panel3 = new QWidget(Panel2);
+  Panel3->setFixedWidth(111);
+  panel2Layout->addWidget(SendMsg, 1);
+  panel2Layout->addWidget(Panel3);
+
+  auto* panel3Layout = new QVBoxLayout(Panel3);
+  panel3Layout->setContentsMargins(0, 0, 0, 0);
+  panel3Layout->addStretch(1);
+  Panel4 = new QWidget(Panel3);
+  Panel4->setFixedHeight(41);
+  panel3Layout->addWidget(Panel4);
+  SendBtn = new QPushButton(Text(ui_texts::kSendButton), Panel4);
+  SendBtn->setGeometry(8, 8, 97, 25);
+  SendBtn->setAutoDefault(false);
+  SendBtn->setDefault(false);
+}
+
+void TForm1::ConnectHandlers() {
+  OnChosen(Server1, this, [this] { Server1Click(); });
+  OnChosen(Client1, this, [this] { Client1Click(); });
+  OnChosen(N1, this, [this] { N1Click(); });
+  connect(SendBtn, &QPushButton::clicked, this,
+          [this] { RunGuarded(this, [this] { SendBtnClick(); }); });
+  SendMsg->OnKeyDown = [this](QKeyEvent* event) {
+    RunGuarded(this, [&] { SendMsgKeyDown(event); });
+  };
+  SendMsg->OnKeyPress = [this](QKeyEvent* event) {
+    // A send that failed still takes its Enter.
+    bool swallow = true;
+    RunGuarded(this, [&] { swallow = SendMsgKeyPress(event); });
+    return swallow;
+  };
+  connect(Timer1, &QTimer::timeout, this, [this] { RunGuarded(this, [this] { Timer1Timer(); }); });
+  connect(Image1, &WhiteboardImage::MouseDown, this, [this](Qt::MouseButton button, int x, int y) {
+    RunGuarded(this, [&] { Image1MouseDown(button, x, y); });
+  });
+  connect(Image1, &WhiteboardImage::MouseMove, this, [this](int x, int y) {
+    RunGuarded(this, [&] { Image1MouseMove(x, y); });
+  });
+  connect(Image1, &WhiteboardImage::MouseUp, this, [this](Qt::MouseButton button, int x, int y) {
+    RunGuarded(this, [&] { Image1MouseUp(button, x, y); });
+  });
+}
+
+void TForm1::UseDialogs(TForm2& hostDialog, TForm3& joinDialog) {
+  form2_ = &hostDialog;
+  form3_ = &joinDialog;
+}
+
+void TForm1::SetConfirmation(Confirmation ask) { confirm_ = std::move(ask); }
+
+void TForm1::FormCreate() {
+  RoomHost::Callbacks callbacks;
+  callbacks.confirm = [this](std::string_view question) { return confirm_(ScreenText(question)); };
+  callbacks.handOverDebugLine = [this](std::string line) { HandOverDebugLine(std::move(line)); };
+  callbacks.dateTimeText = CurrentDateTimeText;
+  host_ = std::make_unique<RoomHost>(std::move(callbacks));
+  guest_ = std::make_unique<RoomGuest>(*this);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) { FormClose(event); }
+
+void TForm1::FormClose(QCloseEvent* event) {
+  bool stopped = false;
+  RunGuarded(this, [&] { stopped = host_->StopHosting(); });
+  if (stopped) {
+    event->accept();
+  } else {
+    event->ignore();
+  }
+}
+
+void TForm1::Server1Click() {
+  if (Server1->isChecked()) {
+    host_->StopHosting();
+  } else if (form2_->Open() == FixedDialog::kOk) {
+    MsgLog->clear();
+    const int32_t port = form2_->GetPort();
+    host_->Start(port, form2_->GetGlobalIP(), tokenKey_);
+  }
+  Server1->setChecked(host_->Active());
+}
+
+void TForm1::Client1Click() {
+  if (Client1->isChecked()) {
+    if (confirm_(Text(ui_texts::kLeaveQuestion))) guest_->Disconnect();
+  } else {
+    const int result = form3_->Open();
+    if (result == FixedDialog::kOk) {
+      MsgLog->clear();
+      guest_->Nickname = form3_->GetNickname();
+      const std::optional<TokenTarget> target = ReadToken(form3_->GetToken(), tokenKey_);
+      if (!target) return;
+      guest_->Connect(target->host, target->port);
+    } else if (result == FixedDialog::kYes && Server1->isChecked()) {
+      MsgLog->clear();
+      guest_->Nickname = form3_->GetNickname();
+      guest_->Connect("localhost", host_->ListenPort());
+    }
+  }
+  Client1->setChecked(guest_->Connected());
+}
+
+void TForm1::N1Click() {
+  ClearWhiteboard();
+  guest_->SendLine(kClearMessage);
+}
+
+void TForm1::SendBtnClick() {
+  guest_->SendLine(MemoTextToSend(SendMsg->toPlainText()));
+  SendMsg->clear();
+}
+
+void TForm1::SendMsgKeyDown(QKeyEvent* event) {
+  const Qt::KeyboardModifiers modifiers = event->modifiers();
+  NoteShiftEnter(SendMsg->Tag, {.enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter,
+                                .shift = modifiers.testFlag(Qt::ShiftModifier),
+                                .ctrl = modifiers.testFlag(Qt::ControlModifier),
+                                .alt = modifiers.testFlag(Qt::AltModifier)});
+}
+
+bool TForm1::SendMsgKeyPress(QKeyEvent* event) {
+  if (!TakeShiftEnter(SendMsg->Tag, TypedCharacter(*event))) return false;
+  SendBtnClick();
+  return true;
+}
+
+void TForm1::Timer1Timer() { guest_->Poll(); }
+
+void TForm1::Image1MouseDown(Qt::MouseButton button, int x, int y) {
+  if (button == Qt::LeftButton) board_.Press(x, y);
+}
+
+void TForm1::Image1MouseMove(int x, int y) {
+  if (!board_.Drawing) return;
+  const std::optional<std::string> piece = board_.Move(x, y);
+  Image1->update();
+  if (piece) guest_->SendLine(*piece);
+}
+
+void TForm1::Image1MouseUp(Qt::MouseButton button, int x, int y) {
+  if (button != Qt::LeftButton || !board_.Drawing) return;
+  const std::optional<std::string> piece = board_.Release(x, y);
+  Image1->update();
+  if (piece) guest_->SendLine(*piece);
+}
+
+void TForm1::AppendMessage(const std::string& text) { AppendToLog(*MsgLog, ScreenText(text)); }
+
+void TForm1::ReplaceNicknames(const std::vector<std::string>& names) {
+  LoginUsr->clear();
+  for (const std::string& name : names) LoginUsr->addItem(QString::fromStdString(Cp932ToUtf8(name)));
+}
+
+void TForm1::SetJoinedMark(bool joined) { Client1->setChecked(joined); }
+
+void TForm1::DrawPiece(std::string_view payload) {
+  // The lines drawn before a bad field stay and are shown too.
+  struct RepaintOnExit {
+    QWidget* image;
+    ~RepaintOnExit() { image->update(); }
+  } repaint{Image1};
+  board_.DrawPiece(payload);
+}
+
+void TForm1::ClearWhiteboard() {
+  board_.Clear();
+  Image1->repaint();
+}
+
+void TForm1::ReportError(const std::exception& error) { ShowErrorBox(this, error.what()); }
+
+void TForm1::HandOverDebugLine(std::string line) {
+  // Lines from connection threads wait in the queue for the UI thread; a
+  // line from the UI thread itself is shown at once, after those before it.
+  const bool wakeUp = debugLines_.Push(std::move(line));
+  if (QThread::currentThread() == thread()) {
+    DrainDebugLines();
+  } else if (wakeUp) {
+    QMetaObject::invokeMethod(this, &TForm1::DrainDebugLines, Qt::QueuedConnection);
+  }
+}
+
+void TForm1::DrainDebugLines() {
+  for (const std::string& line : debugLines_.TakeAll()) AppendToLog(*DbgLog, ScreenText(line));
+}
+
+}  // namespace yoriba

@@ -1,0 +1,127 @@
+#pragma once
+
+// The main window. It builds the widgets and routes every event to the part
+// that owns the work: the room host (hosting from the menu), the room guest
+// (joining, sending, the poll) and the whiteboard. Component and handler
+// names follow the form designer's.
+
+#include <QMainWindow>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "guest/guest_view.h"
+#include "ui/debug_line_queue.h"
+#include "whiteboard/whiteboard.h"
+
+class QAction;
+class QListWidget;
+class QMenu;
+class QMenuBar;
+class QPlainTextEdit;
+class QPushButton;
+class QSplitter;
+class QTabWidget;
+class QTimer;
+
+namespace yoriba {
+
+class RoomGuest;
+class RoomHost;
+class SendMemo;
+class TForm2;
+class TForm3;
+class WhiteboardImage;
+
+class TForm1 : public QMainWindow, public GuestView {
+  Q_OBJECT
+
+ public:
+  // Asks the user a question (UTF-8); true only for OK.
+  using Confirmation = std::function<bool(const QString& question)>;
+
+  // tokenKey: the token key setting, Shift-JIS.
+  explicit TForm1(std::string tokenKey);
+  ~TForm1() override;
+
+  // The host and the join dialog, created after the window; both must be
+  // given before a menu item is chosen.
+  void UseDialogs(TForm2& hostDialog, TForm3& joinDialog);
+  // Replaces the confirmation box (the default) as the answerer of questions.
+  void SetConfirmation(Confirmation ask);
+
+  RoomHost& Host() { return *host_; }
+  RoomGuest& Guest() { return *guest_; }
+  Whiteboard& Board() { return board_; }
+
+  // Event handlers.
+  void Server1Click();
+  void Client1Click();
+  void N1Click();
+  void SendBtnClick();
+  void SendMsgKeyDown(QKeyEvent* event);
+  bool SendMsgKeyPress(QKeyEvent* event);  // true: the character is swallowed
+  void Timer1Timer();
+  void Image1MouseDown(Qt::MouseButton button, int x, int y);
+  void Image1MouseMove(int x, int y);
+  void Image1MouseUp(Qt::MouseButton button, int x, int y);
+
+  // GuestView
+  void AppendMessage(const std::string& text) override;
+  void ReplaceNicknames(const std::vector<std::string>& names) override;
+  void SetJoinedMark(bool joined) override;
+  void DrawPiece(std::string_view payload) override;
+  void ClearWhiteboard() override;
+  void ReportError(const std::exception& error) override;
+
+  // Components.
+  QMenuBar* MainMenu1;
+  QMenu* menu1;
+  QAction* Server1;
+  QAction* Client1;
+  QAction* N1;
+  QSplitter* Splitter2;
+  QTabWidget* PageControl1;
+  QWidget* TabSheet2;  // "Message"
+  QSplitter* Splitter1;
+  QPlainTextEdit* MsgLog;
+  QListWidget* LoginUsr;
+  QWidget* WhiteBoard;  // "WhiteBoard"
+  WhiteboardImage* Image1;
+  QWidget* TabSheet1;  // "Debug"
+  QPlainTextEdit* DbgLog;
+  QWidget* Panel1;
+  QWidget* Panel2;
+  QWidget* Panel3;
+  QWidget* Panel4;
+  SendMemo* SendMsg;
+  QPushButton* SendBtn;
+  QTimer* Timer1;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;  // FormClose
+
+ private:
+  void FormCreate();
+  void FormClose(QCloseEvent* event);
+  void BuildMenu();
+  void BuildPages();
+  void BuildInputArea();
+  void ConnectHandlers();
+  void HandOverDebugLine(std::string line);
+  void DrainDebugLines();
+
+  const std::string tokenKey_;
+  Confirmation confirm_;
+  TForm2* form2_ = nullptr;
+  TForm3* form3_ = nullptr;
+  Whiteboard board_;
+  DebugLineQueue debugLines_;
+  std::unique_ptr<RoomHost> host_;
+  std::unique_ptr<RoomGuest> guest_;
+};
+
+}  // namespace yoriba

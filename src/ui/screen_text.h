@@ -1,0 +1,23 @@
+#pragma once
+
+// Texts crossing between the Shift-JIS of the program and the widgets.
+
+#include <QString>
+
+#include <string>
+#include <string_view>
+
+namespace yoriba {
+
+// A received or logged text for display: CR LF, a lone CR and a lone LF
+// each become one line break.
+QString ScreenText(std::string_view sjis);
+
+// A widget's text for the program: Shift-JIS, characters without a
+// Shift-JIS form as "?".
+std::string ProgramText(const QString& text);
+
+// The input memo's whole text as typed, with CR LF between its lines.
+std::string MemoTextToSend(const QString& memoText);
+
+}  // namespace yoriba

@@ -1,0 +1,332 @@
+// The host and the join dialog, driven through their real fields and buttons.
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include "token/token.h"
+#include "token/token_key.h"
+#include "ui/host_dialog.h"
+#include "ui/join_dialog.h"
+#include "ui/texts.h"
+#include "ui_test_support.h"
+
+namespace yoriba {
+namespace {
+
+using testing::AnswerMessageBox;
+using testing::BoxSeen;
+using testing::Screen;
+using testing::Sjis;
+using testing::WhenModal;
+
+const std::string kKey(kDefaultTokenKey);
+
+class DialogsTest : public ::testing::Test {
+ protected:
+  DialogsTest() {
+    owner.setGeometry(200, 150, 625, 454);
+    owner.show();
+  }
+
+  // Opens dialog and runs act inside it once it shows; returns its result.
+  static int OpenAnd(FixedDialog& dialog, std::function<void(FixedDialog*)> act) {
+    WhenModal<FixedDialog>(std::move(act));
+    return dialog.Open();
+  }
+
+  QWidget owner;
+  TForm2 form2{kKey, &owner};
+  TForm3 form3{&owner};
+};
+
+// The widgets Tab visits from start on, as far as count.
+std::vector<QWidget*> TabChain(QWidget* start, int count) {
+  std::vector<QWidget*> chain{start};
+  for (QWidget* w = start->nextInFocusChain(); static_cast<int>(chain.size()) < count && w != start;
+       w = w->nextInFocusChain()) {
+    if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled()) chain.push_back(w);
+  }
+  return chain;
+}
+
+TEST_F(DialogsTest, HostDialogLayout) {
+  EXPECT_EQ(form2.windowTitle(), QString::fromUtf8("ｽﾚを立てる"));
+  EXPECT_EQ(form2.size(), QSize(321, 105));
+  EXPECT_EQ(form2.minimumSize(), form2.maximumSize());
+  EXPECT_FALSE(form2.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+  EXPECT_TRUE(form2.windowFlags() & Qt::WindowCloseButtonHint);
+  EXPECT_EQ(form2.Label2->text(), QString::fromUtf8("ｸﾞﾛｰﾊﾞﾙIP :"));
+  EXPECT_EQ(form2.Label2->pos(), QPoint(8, 11));
+  EXPECT_EQ(form2.Label1->text(), QString::fromUtf8("ﾎﾟｰﾄ :"));
+  EXPECT_EQ(form2.Label1->pos(), QPoint(248, 11));
+  EXPECT_EQ(form2.Label3->text(), QString::fromUtf8("ﾌｼｱﾅｻﾝ :"));
+  EXPECT_EQ(form2.Label3->pos(), QPoint(8, 43));
+  EXPECT_EQ(form2.Edit2->geometry(), QRect(72, 8, 169, 20));
+  EXPECT_EQ(form2.Edit2->text(), QString());
+  EXPECT_EQ(form2.Edit1->geometry(), QRect(280, 8, 33, 20));
+  EXPECT_EQ(form2.Edit1->text(), QStringLiteral("23"));
+  EXPECT_EQ(form2.Edit3->geometry(), QRect(72, 40, 241, 20));
+  EXPECT_TRUE(form2.Edit3->isReadOnly());
+  EXPECT_EQ(form2.Button3->geometry(), QRect(8, 72, 147, 25));
+  EXPECT_EQ(form2.Button3->text(), QString::fromUtf8("ﾌｼｱﾅｻﾝを作る"));
+  EXPECT_EQ(form2.Button1->geometry(), QRect(160, 72, 75, 25));
+  EXPECT_EQ(form2.Button1->text(), QString::fromUtf8("おｋ"));
+  EXPECT_EQ(form2.Button2->geometry(), QRect(240, 72, 75, 25));
+  EXPECT_EQ(form2.Button2->text(), QString::fromUtf8("やめる"));
+  EXPECT_TRUE(form2.Button2->isDefault());
+  EXPECT_FALSE(form2.Button1->isDefault());
+  EXPECT_EQ(TabChain(form2.Edit2, 6),
+            (std::vector<QWidget*>{form2.Edit2, form2.Edit1, form2.Button1, form2.Button2,
+                                   form2.Edit3, form2.Button3}));
+}
+
+TEST_F(DialogsTest, JoinDialogLayout) {
+  EXPECT_EQ(form3.windowTitle(), QString::fromUtf8("ｽﾚを開く"));
+  EXPECT_EQ(form3.size(), QSize(321, 105));
+  EXPECT_EQ(form3.minimumSize(), form3.maximumSize());
+  EXPECT_EQ(form3.Label1->text(), QString::fromUtf8("ｺﾃ :"));
+  EXPECT_EQ(form3.Label1->pos(), QPoint(8, 11));
+  EXPECT_EQ(form3.Label2->text(), QString::fromUtf8("ﾌｼｱﾅｻﾝ :"));
+  EXPECT_EQ(form3.Label2->pos(), QPoint(8, 43));
+  EXPECT_EQ(form3.Edit1->geometry(), QRect(72, 8, 241, 20));
+  EXPECT_EQ(form3.Edit1->text(), QString::fromUtf8("名無しさん"));
+  EXPECT_EQ(form3.Edit2->geometry(), QRect(72, 40, 241, 20));
+  EXPECT_FALSE(form3.Edit2->isReadOnly());
+  EXPECT_EQ(form3.Button3->geometry(), QRect(8, 72, 147, 25));
+  EXPECT_EQ(form3.Button3->text(), QString::fromUtf8("ｼﾞｻｸｼﾞｴﾝする"));
+  EXPECT_EQ(form3.Button1->geometry(), QRect(160, 72, 75, 25));
+  EXPECT_EQ(form3.Button2->geometry(), QRect(240, 72, 75, 25));
+  EXPECT_TRUE(form3.Button2->isDefault());
+  EXPECT_EQ(TabChain(form3.Edit1, 5), (std::vector<QWidget*>{form3.Edit1, form3.Edit2, form3.Button1,
+                                                             form3.Button2, form3.Button3}));
+}
+
+// Gives widget the keyboard focus, as a click or Tab would, then presses key.
+void PressIn(QWidget* widget, Qt::Key key) {
+  widget->setFocus(Qt::OtherFocusReason);
+  EXPECT_TRUE(testing::WaitUntil([widget] { return widget->hasFocus(); }));
+  QTest::keyClick(widget, key);
+}
+
+struct ResultCase {
+  const char* name;
+  std::function<void(TForm2&, TForm3&)> act;  // acts on the open dialog
+  int result;
+};
+
+TEST_F(DialogsTest, HostDialogResults) {
+  const ResultCase cases[] = {
+      {"OkButton", [](TForm2& d, TForm3&) { QTest::mouseClick(d.Button1, Qt::LeftButton); }, 1},
+      {"CancelButton", [](TForm2& d, TForm3&) { QTest::mouseClick(d.Button2, Qt::LeftButton); }, 2},
+      {"EnterInAddress", [](TForm2& d, TForm3&) { PressIn(d.Edit2, Qt::Key_Return); }, 2},
+      {"EnterInPort", [](TForm2& d, TForm3&) { PressIn(d.Edit1, Qt::Key_Return); }, 2},
+      {"KeypadEnterInPort", [](TForm2& d, TForm3&) { PressIn(d.Edit1, Qt::Key_Enter); }, 2},
+      {"EnterInToken", [](TForm2& d, TForm3&) { PressIn(d.Edit3, Qt::Key_Return); }, 2},
+      {"EnterOnOkButton", [](TForm2& d, TForm3&) { PressIn(d.Button1, Qt::Key_Return); }, 1},
+      {"EnterOnMakeTokenButtonStaysOpen",
+       [](TForm2& d, TForm3&) {
+         PressIn(d.Button3, Qt::Key_Return);
+         QTest::qWait(50);
+         EXPECT_TRUE(d.isVisible());
+         EXPECT_FALSE(d.Edit3->text().isEmpty());
+         PressIn(d.Edit2, Qt::Key_Return);
+       },
+       2},
+      {"CloseButton", [](TForm2& d, TForm3&) { d.close(); }, 2},
+      {"EscapeDoesNothing",
+       [](TForm2& d, TForm3&) {
+         PressIn(d.Edit1, Qt::Key_Escape);
+         QTest::keyClick(&d, Qt::Key_Escape);
+         QTest::qWait(50);
+         EXPECT_TRUE(d.isVisible());
+         QTest::mouseClick(d.Button1, Qt::LeftButton);
+       },
+       1},
+  };
+  for (const ResultCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(OpenAnd(form2, [&](FixedDialog*) { c.act(form2, form3); }), c.result);
+    EXPECT_FALSE(form2.isVisible());
+  }
+}
+
+TEST_F(DialogsTest, JoinDialogResults) {
+  const ResultCase cases[] = {
+      {"OkButton", [](TForm2&, TForm3& d) { QTest::mouseClick(d.Button1, Qt::LeftButton); }, 1},
+      {"CancelButton", [](TForm2&, TForm3& d) { QTest::mouseClick(d.Button2, Qt::LeftButton); }, 2},
+      {"OwnRoomButton", [](TForm2&, TForm3& d) { QTest::mouseClick(d.Button3, Qt::LeftButton); }, 6},
+      {"EnterInNickname", [](TForm2&, TForm3& d) { PressIn(d.Edit1, Qt::Key_Return); }, 2},
+      {"EnterInToken", [](TForm2&, TForm3& d) { PressIn(d.Edit2, Qt::Key_Return); }, 2},
+      {"EnterOnOwnRoomButton", [](TForm2&, TForm3& d) { PressIn(d.Button3, Qt::Key_Return); }, 6},
+      {"EnterOnOkButton", [](TForm2&, TForm3& d) { PressIn(d.Button1, Qt::Key_Return); }, 1},
+      {"CloseButton", [](TForm2&, TForm3& d) { d.close(); }, 2},
+      {"EscapeDoesNothing",
+       [](TForm2&, TForm3& d) {
+         PressIn(d.Edit2, Qt::Key_Escape);
+         QTest::qWait(50);
+         EXPECT_TRUE(d.isVisible());
+         QTest::mouseClick(d.Button3, Qt::LeftButton);
+       },
+       6},
+  };
+  for (const ResultCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(OpenAnd(form3, [&](FixedDialog*) { c.act(form2, form3); }), c.result);
+  }
+}
+
+TEST_F(DialogsTest, GetPortTrimsAndParsesWithoutRangeTest) {
+  struct Case {
+    const char* name;
+    const char* field;
+    int32_t port;
+  };
+  const Case cases[] = {
+      {"Blanks", " 23 ", 23},   {"LeadingZero", "023", 23}, {"Dollar", "$17", 23},
+      {"ZeroX", "0x17", 23},    {"Negative", "-1", -1},     {"AboveRange", "65536", 65536},
+      {"Zero", "0", 0},         {"Tab", "\t23\t", 23},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    form2.Edit1->setText(QString::fromUtf8(c.field));
+    EXPECT_EQ(form2.GetPort(), c.port);
+  }
+}
+
+TEST_F(DialogsTest, GetPortErrorNamesTheTrimmedText) {
+  struct Case {
+    const char* name;
+    const char* field;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"Empty", "", "'' is not a valid integer value"},
+      {"BlanksOnly", "   ", "'' is not a valid integer value"},
+      {"TrailingLetter", "23a", "'23a' is not a valid integer value"},
+      {"InnerBlank", " 2 3 ", "'2 3' is not a valid integer value"},
+      {"FullWidthDigits", "２３", "'\x82\x51\x82\x52' is not a valid integer value"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    form2.Edit1->setText(QString::fromUtf8(c.field));
+    try {
+      form2.GetPort();
+      ADD_FAILURE() << "no error";
+    } catch (const std::exception& error) {
+      EXPECT_EQ(std::string(error.what()), c.message);
+    }
+  }
+}
+
+TEST_F(DialogsTest, AccessorsTrimOnlyBytesUpToBlank) {
+  form2.Edit2->setText(QStringLiteral("  203.0.113.5 \t"));
+  EXPECT_EQ(form2.GetGlobalIP(), "203.0.113.5");
+  form3.Edit1->setText(QString::fromUtf8("  名無しさん  "));
+  EXPECT_EQ(form3.GetNickname(), Sjis(QString::fromUtf8("名無しさん")));
+  form3.Edit1->setText(QString::fromUtf8("　名無しさん　"));  // full-width blanks stay
+  EXPECT_EQ(form3.GetNickname(), Sjis(QString::fromUtf8("　名無しさん　")));
+  form3.Edit2->setText(QStringLiteral(" YRabc "));
+  EXPECT_EQ(form3.GetToken(), "YRabc");
+}
+
+TEST_F(DialogsTest, MakeTokenButtonShowsTheTokenOfTheFieldsAtThatMoment) {
+  const QString token23 = Screen(MakeToken("127.0.0.1", 23, kKey));
+  const QString token24 = Screen(MakeToken("127.0.0.1", 24, kKey));
+  ASSERT_NE(token23, token24);
+  OpenAnd(form2, [&](FixedDialog*) {
+    QTest::keyClicks(form2.Edit2, QStringLiteral("127.0.0.1"));
+    QTest::mouseClick(form2.Button3, Qt::LeftButton);
+    EXPECT_EQ(form2.Edit3->text(), token23);
+    EXPECT_TRUE(form2.isVisible());  // the dialog stays open
+    QTest::mouseClick(form2.Button3, Qt::LeftButton);
+    EXPECT_EQ(form2.Edit3->text(), token23);
+
+    // Not refreshed by itself when the port changes.
+    form2.Edit1->selectAll();
+    QTest::keyClicks(form2.Edit1, QStringLiteral("24"));
+    EXPECT_EQ(form2.Edit3->text(), token23);
+    QTest::keyClick(form2.Button3, Qt::Key_Space);
+    EXPECT_EQ(form2.Edit3->text(), token24);
+    EXPECT_TRUE(form2.isVisible());
+    QTest::mouseClick(form2.Button2, Qt::LeftButton);
+  });
+}
+
+TEST_F(DialogsTest, MakeTokenWithBadPortShowsTheErrorAndKeepsTheToken) {
+  form2.Edit2->setText(QStringLiteral("127.0.0.1"));
+  form2.Edit1->setText(QStringLiteral("23"));
+  form2.Button3Click();
+  const QString before = form2.Edit3->text();
+  ASSERT_FALSE(before.isEmpty());
+  BoxSeen seen;
+  OpenAnd(form2, [&](FixedDialog*) {
+    form2.Edit1->setText(QString());
+    AnswerMessageBox(seen);
+    QTest::mouseClick(form2.Button3, Qt::LeftButton);
+    EXPECT_TRUE(form2.isVisible());
+    QTest::mouseClick(form2.Button2, Qt::LeftButton);
+  });
+  EXPECT_TRUE(seen.shown);
+  EXPECT_EQ(seen.text, QStringLiteral("'' is not a valid integer value."));
+  EXPECT_EQ(seen.icon, QMessageBox::Critical);
+  EXPECT_EQ(form2.Edit3->text(), before);
+}
+
+TEST_F(DialogsTest, MakeTokenWithEmptyAddress) {
+  form2.Button3Click();
+  EXPECT_EQ(form2.Edit3->text(), Screen(MakeToken("", 23, kKey)));
+}
+
+TEST_F(DialogsTest, FieldsAreKeptBetweenOpenings) {
+  OpenAnd(form2, [&](FixedDialog*) {
+    QTest::keyClicks(form2.Edit2, QStringLiteral("198.51.100.7"));
+    form2.Edit1->selectAll();
+    QTest::keyClicks(form2.Edit1, QStringLiteral("8080"));
+    QTest::mouseClick(form2.Button3, Qt::LeftButton);
+    QTest::mouseClick(form2.Button2, Qt::LeftButton);
+  });
+  const QString token = form2.Edit3->text();
+  OpenAnd(form2, [&](FixedDialog*) {
+    EXPECT_EQ(form2.Edit2->text(), QStringLiteral("198.51.100.7"));
+    EXPECT_EQ(form2.Edit1->text(), QStringLiteral("8080"));
+    EXPECT_EQ(form2.Edit3->text(), token);
+    form2.close();
+  });
+
+  OpenAnd(form3, [&](FixedDialog*) {
+    form3.Edit1->selectAll();
+    testing::TypeText(form3.Edit1, QString::fromUtf8("ｼﾞｮﾝ"));
+    QTest::keyClicks(form3.Edit2, QStringLiteral("YRxyz"));
+    PressIn(form3.Edit2, Qt::Key_Return);
+  });
+  OpenAnd(form3, [&](FixedDialog*) {
+    EXPECT_EQ(form3.Edit1->text(), QString::fromUtf8("ｼﾞｮﾝ"));
+    EXPECT_EQ(form3.Edit2->text(), QStringLiteral("YRxyz"));
+    form3.close();
+  });
+}
+
+TEST_F(DialogsTest, OpensCentredOverTheOwnerAndOnScreen) {
+  OpenAnd(form3, [&](FixedDialog*) {
+    const QPoint offset = form3.frameGeometry().center() - owner.frameGeometry().center();
+    EXPECT_LE(offset.manhattanLength(), 2)
+        << form3.frameGeometry().x() << "," << form3.frameGeometry().y() << " " << form3.geometry().x()
+        << "," << form3.geometry().y() << " owner " << owner.frameGeometry().x() << ","
+        << owner.frameGeometry().y() << " " << owner.frameGeometry().width() << "x"
+        << owner.frameGeometry().height();
+    form3.close();
+  });
+  owner.move(-3000, -3000);
+  OpenAnd(form3, [&](FixedDialog*) {
+    const QRect screen = owner.screen()->virtualGeometry();
+    EXPECT_GE(form3.frameGeometry().left(), screen.left());
+    EXPECT_GE(form3.frameGeometry().top(), screen.top());
+    form3.close();
+  });
+}
+
+}  // namespace
+}  // namespace yoriba

@@ -1,0 +1,108 @@
+#pragma once
+
+// Helpers for driving the real widgets: bounded waits and answering modal
+// boxes and dialogs from inside their own event loops.
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QInputMethodEvent>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "text/cp932.h"
+
+namespace yoriba::testing {
+
+inline constexpr int kDeadlineMs = 5000;
+
+// Processes events until done() holds; false at the deadline.
+inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = kDeadlineMs) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > timeoutMs) return false;
+    QTest::qWait(10);
+  }
+  return true;
+}
+
+// Runs answer once on the next visible modal widget of type T, from inside
+// the nested event loop that shows it. Fails the test if none comes.
+template <typename T>
+void WhenModal(std::function<void(T*)> answer, int timeoutMs = kDeadlineMs) {
+  auto* timer = new QTimer;
+  auto clock = std::make_shared<QElapsedTimer>();
+  clock->start();
+  QObject::connect(timer, &QTimer::timeout, [timer, clock, answer, timeoutMs] {
+    T* modal = qobject_cast<T*>(QApplication::activeModalWidget());
+    if (modal != nullptr && modal->isVisible()) {
+      timer->stop();
+      timer->deleteLater();
+      answer(modal);
+    } else if (clock->elapsed() > timeoutMs) {
+      timer->stop();
+      timer->deleteLater();
+      ADD_FAILURE() << "no modal window of the expected kind showed up";
+    }
+  });
+  timer->start(10);
+}
+
+// What a message box showed.
+struct BoxSeen {
+  bool shown = false;
+  QString caption;
+  QString text;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  int buttons = 0;
+};
+
+// Answers the next message box by clicking the button captioned button
+// (its only button when empty), noting what the box showed.
+inline void AnswerMessageBox(BoxSeen& seen, const QString& button = {}) {
+  WhenModal<QMessageBox>([&seen, button](QMessageBox* box) {
+    seen.shown = true;
+    seen.caption = box->windowTitle();
+    seen.text = box->text();
+    seen.icon = box->icon();
+    seen.buttons = static_cast<int>(box->buttons().size());
+    for (QAbstractButton* candidate : box->buttons()) {
+      if (button.isEmpty() || candidate->text() == button) {
+        candidate->click();
+        return;
+      }
+    }
+    ADD_FAILURE() << "no button " << button.toStdString();
+    box->done(0);
+  });
+}
+
+// Types text into widget: ASCII as key clicks, everything else committed
+// by an input method, the way Japanese text arrives.
+inline void TypeText(QWidget* widget, const QString& text) {
+  for (const QChar character : text) {
+    if (character.unicode() >= 0x20 && character.unicode() < 0x7F) {
+      QTest::keyClick(widget, static_cast<char>(character.unicode()));
+    } else {
+      QInputMethodEvent commit;
+      commit.setCommitString(QString(character));
+      QApplication::sendEvent(widget, &commit);
+    }
+  }
+}
+
+inline std::string Sjis(const QString& text) { return Utf8ToCp932(text.toStdString()); }
+inline QString Screen(std::string_view sjis) { return QString::fromStdString(Cp932ToUtf8(sjis)); }
+
+inline QStringList Lines(const QPlainTextEdit& log) { return log.toPlainText().split(u'\n'); }
+
+}  // namespace yoriba::testing
