@@ -20,12 +20,15 @@ class LineReader {
   enum class Status { kLine, kNeedMore, kTooLong };
 
   // Where received bytes go: Space() bytes free at Tail(), then Commit(n).
-  // Space() is 0 only while a too-long line fills the buffer.
+  // Space() is 0 only while a too-long line fills the buffer, or while
+  // complete lines wait for Next(). While a line is being skipped, committed
+  // bytes up to its LF are dropped.
   char* Tail();
   size_t Space();
   void Commit(size_t count);
 
-  // Copies as much of bytes as fits; returns how many were taken.
+  // Copies as much of bytes as fits; returns how many were taken (bytes
+  // dropped while skipping a line count as taken).
   size_t Append(std::string_view bytes);
 
   // kLine: line holds the next line. kNeedMore: no complete line yet.
@@ -40,6 +43,8 @@ class LineReader {
   void Clear();
 
  private:
+  void MakeRoom();
+
   char buffer_[kMaxLineLength + 1];
   size_t begin_ = 0;
   size_t end_ = 0;

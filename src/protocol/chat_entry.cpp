@@ -1,0 +1,26 @@
+#include "protocol/chat_entry.h"
+
+namespace yoriba {
+
+namespace {
+
+constexpr std::string_view kFullWidthColon = "\x81\x46";  // ：
+constexpr std::string_view kLineBreak = "\r\n";
+
+}  // namespace
+
+std::string ChatEntry(std::string_view sender, std::string_view dateTime, std::string_view text) {
+  std::string entry;
+  entry.reserve(2 * kFullWidthColon.size() + sender.size() + dateTime.size() + text.size() +
+                2 * kLineBreak.size());
+  entry += kFullWidthColon;
+  entry += sender;
+  entry += kFullWidthColon;
+  entry += dateTime;
+  entry += kLineBreak;
+  entry += text;
+  entry += kLineBreak;
+  return entry;
+}
+
+}  // namespace yoriba

@@ -1,0 +1,46 @@
+#include "protocol/fixed_texts.h"
+
+namespace yoriba {
+
+using namespace std::string_view_literals;
+
+// 神の声
+const std::string_view kHostVoice = "\x90\x5f\x82\xcc\x90\xba"sv;
+
+const std::string_view kLoggingIn = "Logging In"sv;
+
+// " ｷﾀ━━━━(ﾟ∀ﾟ)━━━━ !!!!!"
+const std::string_view kArrivalSuffix =
+    " \xb7\xc0\x84\xaa\x84\xaa\x84\xaa\x84\xaa(\xdf\x81\xcd\xdf)\x84\xaa\x84\xaa\x84\xaa\x84\xaa"
+    " !!!!!"sv;
+
+// " ⊂二二二（　＾ω＾）二⊃ﾌﾞｰﾝ"
+const std::string_view kDepartureSuffix =
+    " \x81\xbc\x93\xf1\x93\xf1\x93\xf1\x81\x69\x81\x40\x81\x4f\x83\xd6\x81\x4f\x81\x6a\x93\xf1"
+    "\x81\xbd\xcc\xde\xb0\xdd"sv;
+
+// やあ　（´・ω・｀)
+// ようこそ、Yoribaへ。
+// このチャットはサービスだから、まずあいさつして落ち着いて欲しい。
+const std::string_view kGreeting =
+    "\x82\xe2\x82\xa0\x81\x40\x81\x69\x81\x4c\x81\x45\x83\xd6\x81\x45\x81\x4d)"
+    "\r\n"
+    "\x82\xe6\x82\xa4\x82\xb1\x82\xbb\x81\x41"
+    "Yoriba"
+    "\x82\xd6\x81\x42"
+    "\r\n"
+    "\x82\xb1\x82\xcc\x83\x60\x83\x83\x83\x62\x83\x67\x82\xcd\x83\x54\x81\x5b\x83\x72\x83\x58"
+    "\x82\xbe\x82\xa9\x82\xe7\x81\x41\x82\xdc\x82\xb8\x82\xa0\x82\xa2\x82\xb3\x82\xc2\x82\xb5"
+    "\x82\xc4\x97\x8e\x82\xbf\x92\x85\x82\xa2\x82\xc4\x97\x7e\x82\xb5\x82\xa2\x81\x42"sv;
+
+// 名無しさん
+const std::string_view kDefaultNickname = "\x96\xbc\x96\xb3\x82\xb5\x82\xb3\x82\xf1"sv;
+
+const std::string_view kClientsCommand = "CLIENTS"sv;
+const std::string_view kDrawCommand = "DRAW"sv;
+const std::string_view kClearCommand = "CLR"sv;
+const std::string_view kRosterPrefix = "@CLIENTS:"sv;
+const std::string_view kDrawPrefix = "@DRAW:"sv;
+const std::string_view kClearMessage = "@CLR:"sv;
+
+}  // namespace yoriba

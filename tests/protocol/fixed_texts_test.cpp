@@ -1,0 +1,86 @@
+#include "protocol/fixed_texts.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "text/cp932.h"
+
+namespace yoriba {
+namespace {
+
+std::string Bytes(std::initializer_list<int> values) {
+  std::string bytes;
+  for (const int value : values) bytes += static_cast<char>(value);
+  return bytes;
+}
+
+std::string Repeat(const std::string& piece, int times) {
+  std::string result;
+  for (int i = 0; i < times; ++i) result += piece;
+  return result;
+}
+
+TEST(FixedTextsTest, HostVoice) {
+  EXPECT_EQ(kHostVoice, Bytes({0x90, 0x5F, 0x82, 0xCC, 0x90, 0xBA}));
+  EXPECT_EQ(Cp932ToUtf8(kHostVoice), "神の声");
+}
+
+TEST(FixedTextsTest, PlaceholderName) {
+  EXPECT_EQ(kLoggingIn, "Logging In");
+  EXPECT_EQ(kLoggingIn.size(), 10u);
+}
+
+TEST(FixedTextsTest, ArrivalSuffixByteByByte) {
+  const std::string heavyHorizontal = Bytes({0x84, 0xAA});
+  const std::string expected = " " + Bytes({0xB7, 0xC0}) + Repeat(heavyHorizontal, 4) + "(" +
+                               Bytes({0xDF, 0x81, 0xCD, 0xDF}) + ")" +
+                               Repeat(heavyHorizontal, 4) + " !!!!!";
+  EXPECT_EQ(kArrivalSuffix.size(), 31u);
+  EXPECT_EQ(kArrivalSuffix, expected);
+  EXPECT_EQ(Cp932ToUtf8(kArrivalSuffix), " ｷﾀ━━━━(ﾟ∀ﾟ)━━━━ !!!!!");
+}
+
+TEST(FixedTextsTest, DepartureSuffixCharacterByCharacter) {
+  EXPECT_EQ(kDepartureSuffix.size(), 29u);
+  EXPECT_EQ(Cp932ToUtf8(kDepartureSuffix), " ⊂二二二（　＾ω＾）二⊃ﾌﾞｰﾝ");
+  // The bytes given for the full-width brackets, blank, carets and omega.
+  EXPECT_EQ(kDepartureSuffix.substr(9, 12),
+            Bytes({0x81, 0x69, 0x81, 0x40, 0x81, 0x4F, 0x83, 0xD6, 0x81, 0x4F, 0x81, 0x6A}));
+  EXPECT_EQ(kDepartureSuffix.substr(0, 1), " ");
+}
+
+TEST(FixedTextsTest, GreetingIsThreeLinesWithoutFinalBreak) {
+  const std::string firstLine = Bytes({0x82, 0xE2, 0x82, 0xA0, 0x81, 0x40, 0x81, 0x69, 0x81,
+                                       0x4C, 0x81, 0x45, 0x83, 0xD6, 0x81, 0x45, 0x81, 0x4D}) +
+                                ")";
+  ASSERT_EQ(firstLine.size(), 19u);
+  const std::string greeting(kGreeting);
+  ASSERT_GE(greeting.size(), firstLine.size() + 2);
+  EXPECT_EQ(greeting.substr(0, 21), firstLine + "\r\n");
+  EXPECT_EQ(Cp932ToUtf8(kGreeting),
+            "やあ　（´・ω・｀)\r\n"
+            "ようこそ、Yoribaへ。\r\n"
+            "このチャットはサービスだから、まずあいさつして落ち着いて欲しい。");
+  EXPECT_NE(greeting.substr(greeting.size() - 2), "\r\n");
+  EXPECT_EQ(greeting.size(), 19u + 2 + 20 + 2 + 64);
+}
+
+TEST(FixedTextsTest, DefaultNickname) {
+  EXPECT_EQ(kDefaultNickname, Bytes({0x96, 0xBC, 0x96, 0xB3, 0x82, 0xB5, 0x82, 0xB3, 0x82, 0xF1}));
+  EXPECT_EQ(Cp932ToUtf8(kDefaultNickname), "名無しさん");
+}
+
+TEST(FixedTextsTest, CommandsAndPrefixes) {
+  EXPECT_EQ(kClientsCommand, "CLIENTS");
+  EXPECT_EQ(kDrawCommand, "DRAW");
+  EXPECT_EQ(kClearCommand, "CLR");
+  EXPECT_EQ(kRosterPrefix, "@CLIENTS:");
+  EXPECT_EQ(kRosterPrefix.size(), 9u);
+  EXPECT_EQ(kDrawPrefix, "@DRAW:");
+  EXPECT_EQ(kClearMessage, "@CLR:");
+}
+
+}  // namespace
+}  // namespace yoriba

@@ -1,0 +1,85 @@
+#include "protocol/roster.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace yoriba {
+namespace {
+
+using namespace std::string_literals;
+using Names = std::vector<std::string>;
+
+struct BuildCase {
+  const char* name;
+  Names names;
+  std::string payload;
+};
+
+const BuildCase kBuildCases[] = {
+    {"Empty", {}, ""},
+    {"One", {"A"}, "A"},
+    {"Three", {"A", "B", "C"}, "A\nB\nC"},
+    {"PlaceholderInTheMiddle", {"A", "Logging In", "C"}, "A\nLogging In\nC"},
+    {"EmptyNames", {"", ""}, "\n"},
+    {"NamesTakenUnchanged", {" a ", "b\r"}, " a \nb\r"},
+};
+
+class BuildRosterPayloadTest : public testing::TestWithParam<BuildCase> {};
+
+TEST_P(BuildRosterPayloadTest, JoinedBySingleLineFeeds) {
+  EXPECT_EQ(BuildRosterPayload(GetParam().names), GetParam().payload);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rosters, BuildRosterPayloadTest, testing::ValuesIn(kBuildCases),
+                         [](const testing::TestParamInfo<BuildCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+struct SplitCase {
+  const char* name;
+  std::string payload;
+  Names names;
+};
+
+const SplitCase kSplitCases[] = {
+    {"Empty", "", {}},
+    {"One", "A", {"A"}},
+    {"LineFeeds", "A\nB\nC", {"A", "B", "C"}},
+    {"CarriageReturnLineFeeds", "A\r\nB\r\nC", {"A", "B", "C"}},
+    {"LoneCarriageReturns", "A\rB\rC", {"A", "B", "C"}},
+    {"MixedBreaks", "A\r\nB\rC\nD", {"A", "B", "C", "D"}},
+    {"EmptyItemBetweenBreaks", "a\n\nb", {"a", "", "b"}},
+    {"LineFeedThenCarriageReturnIsTwoBreaks", "a\n\rb", {"a", "", "b"}},
+    {"TrailingLineFeedAddsNone", "a\n", {"a"}},
+    {"TrailingCarriageReturnAddsNone", "a\r", {"a"}},
+    {"TrailingCrLfAddsNone", "a\r\n", {"a"}},
+    {"TwoTrailingBreaksAddOneEmpty", "a\n\n", {"a", ""}},
+    {"LineFeedAlone", "\n", {""}},
+    {"CrLfAlone", "\r\n", {""}},
+    {"LeadingBreak", "\na", {"", "a"}},
+    {"ZeroByteEndsThePayload", "A\nB\0C\nD"s, {"A", "B"}},
+    {"ZeroByteFirst", "\0A"s, {}},
+    {"BlanksKept", " A \n B ", {" A ", " B "}},
+    {"ShiftJisNames", "\x96\xbc\x96\xb3\n\x90\x5f", {"\x96\xbc\x96\xb3", "\x90\x5f"}},
+};
+
+class SplitNicknameListTest : public testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitNicknameListTest, OneItemPerLine) {
+  EXPECT_EQ(SplitNicknameList(GetParam().payload), GetParam().names);
+}
+
+INSTANTIATE_TEST_SUITE_P(Payloads, SplitNicknameListTest, testing::ValuesIn(kSplitCases),
+                         [](const testing::TestParamInfo<SplitCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST(RosterTest, NamesWithoutBreaksComeBackThroughThePayload) {
+  const Names names = {"Taro", "Logging In", "\x96\xbc\x96\xb3\x82\xb5\x82\xb3\x82\xf1", "x"};
+  EXPECT_EQ(SplitNicknameList(BuildRosterPayload(names)), names);
+}
+
+}  // namespace
+}  // namespace yoriba
