@@ -105,6 +105,13 @@ class RoomHostTest : public ::testing::Test {
     return debugLines;
   }
 
+  // A login's debug line follows its broadcasts, so it may come after the
+  // guests have read them.
+  bool WaitForDebugLines(size_t count) {
+    std::unique_lock lock(debugLock);
+    return debugChanged.wait_for(lock, test::kWait, [&] { return debugLines.size() >= count; });
+  }
+
   void ReleaseDebugLines() {
     std::lock_guard lock(debugLock);
     holdDebugLines = false;
@@ -277,7 +284,8 @@ TEST_F(RoomHostTest, AGuestLeavingBeforeItsNicknameDepartsAsLoggingIn) {
 
 TEST_F(RoomHostTest, NothingIsBroadcastWhenTheLastGuestLeaves) {
   LogIn("A");
-  const int calls = dateTimeCalls;  // greeting and arrival
+  ASSERT_TRUE(WaitForDebugLines(4));
+  const int calls = dateTimeCalls;  // greeting, arrival and debug lines
   guests.back()->Close();
   ASSERT_TRUE(WaitUntil([&] { return host->RosterNames().empty(); }));
   answer = false;
@@ -352,6 +360,7 @@ TEST_F(RoomHostTest, AGuestNamedLoggingInLogsInWithEveryLine) {
 TEST_F(RoomHostTest, WritesTheThreeStartLinesAndALineForEachLogin) {
   LogIn(kTaro);
   LogIn("Hanako");
+  ASSERT_TRUE(WaitForDebugLines(5));
   EXPECT_EQ(DebugLines(), (std::vector<std::string>{
                               kNow + " Machine:" + LocalHostName(),
                               kNow + " SocketVer:1.0.0",

@@ -323,13 +323,14 @@ TEST_F(TcpServerTest, HostsAgainOnTheSamePortRightAfterStopping) {
     server->SwitchOff();  // our end closes first and keeps the port in TIME_WAIT
     EXPECT_TRUE(client.WaitClosed());
   }
+  const size_t before = log.Events().size();  // the stop waited for every event
   server->SetPort(port);
   ASSERT_NO_THROW(server->SwitchOn());
   EXPECT_EQ(server->BoundPort(), port);
   TestClient again(port);
   again.SendRaw("back\r\n");
-  ASSERT_TRUE(log.WaitForCount(6));
-  EXPECT_EQ(log.Events()[5], "line:back");
+  ASSERT_TRUE(log.WaitForCount(before + 2));
+  EXPECT_EQ(log.Events()[before + 1], "line:back");
 }
 
 TEST_F(TcpServerTest, StopTimesOutWhileAConnectionDoesNotEndAndCanBeRepeated) {
