@@ -68,8 +68,9 @@ size_t DecodeGroup(const unsigned char* group, char* out) {
     if (value & kNotAlphabet) ThrowUnexpectedCode(c);
     bits |= value;
   }
-  // Two characters give one byte, three give two, four give three.
-  const size_t yielded = characters == 0 ? 0 : characters - 1;
+  // "=" never stands first here, so at least one character was read: two
+  // characters give one byte, three give two, four give three.
+  const size_t yielded = characters - 1;
   for (size_t i = 0; i < yielded; ++i) out[i] = static_cast<char>(bits >> (16 - 8 * i));
   return yielded;
 }
