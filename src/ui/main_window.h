@@ -56,6 +56,7 @@ class TForm1 : public QMainWindow, public GuestView {
   RoomHost& Host() { return *host_; }
   RoomGuest& Guest() { return *guest_; }
   Whiteboard& Board() { return board_; }
+  const Whiteboard& Board() const { return board_; }
 
   // Event handlers.
   void Server1Click();

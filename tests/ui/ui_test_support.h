@@ -57,6 +57,31 @@ void WhenModal(std::function<void(T*)> answer, int timeoutMs = kDeadlineMs) {
   timer->start(10);
 }
 
+// Closes every message box (or, with anyWindow, every modal window) that
+// shows up while it lives and notes its title and text: for steps that must
+// not ask or show anything.
+class UnexpectedModals {
+ public:
+  explicit UnexpectedModals(bool anyWindow = false) {
+    QObject::connect(&timer_, &QTimer::timeout, [this, anyWindow] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (modal == nullptr || !modal->isVisible()) return;
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      if (box == nullptr && !anyWindow) return;
+      QString note = modal->windowTitle();
+      if (box != nullptr) note += QStringLiteral(": ") + box->text();
+      seen << note;
+      modal->close();
+    });
+    timer_.start(10);
+  }
+
+  QStringList seen;
+
+ private:
+  QTimer timer_;
+};
+
 // What a message box showed.
 struct BoxSeen {
   bool shown = false;

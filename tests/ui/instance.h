@@ -1,0 +1,79 @@
+#pragma once
+
+// One running program inside a test: the main window with its two dialogs,
+// created in the program's order and shown, with helpers that go through the
+// real menu, dialogs and buttons.
+
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <string>
+#include <vector>
+
+#include "token/token_key.h"
+#include "ui/host_dialog.h"
+#include "ui/join_dialog.h"
+#include "ui/main_window.h"
+#include "ui_test_support.h"
+
+namespace yoriba::testing {
+
+inline const std::string kTestTokenKey(kDefaultTokenKey);
+
+struct Instance {
+  Instance() {
+    form1.UseDialogs(form2, form3);
+    form1.SetConfirmation([this](const QString& question) {
+      questions.push_back(question);
+      return confirmAnswer;
+    });
+    form1.show();
+  }
+
+  // Puts text into field the way a user replaces its contents.
+  static void Retype(QLineEdit* field, const QString& text) {
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Delete);
+    TypeText(field, text);
+  }
+
+  // "ｽﾚを立てる" with the host dialog filled in and confirmed with OK.
+  void HostFromMenu(const QString& address, const QString& port) {
+    WhenModal<TForm2>([address, port](TForm2* dialog) {
+      Retype(dialog->Edit2, address);
+      Retype(dialog->Edit1, port);
+      QTest::mouseClick(dialog->Button1, Qt::LeftButton);
+    });
+    form1.Server1->trigger();
+  }
+
+  // "ｽﾚを開く" with the join dialog filled in and closed with button.
+  void JoinFromMenu(const QString& nickname, const QString& token, int button = FixedDialog::kOk) {
+    WhenModal<TForm3>([nickname, token, button](TForm3* dialog) {
+      Retype(dialog->Edit1, nickname);
+      Retype(dialog->Edit2, token);
+      QPushButton* target = button == FixedDialog::kOk   ? dialog->Button1
+                            : button == FixedDialog::kYes ? dialog->Button3
+                                                          : dialog->Button2;
+      QTest::mouseClick(target, Qt::LeftButton);
+    });
+    form1.Client1->trigger();
+  }
+
+  // The token of the last "Address:" debug line.
+  QString PublishedToken() const {
+    const QString log = form1.DbgLog->toPlainText();
+    const qsizetype at = log.lastIndexOf(QStringLiteral(" Address:"));
+    if (at < 0) return {};
+    const qsizetype start = at + 9;
+    return log.mid(start, log.indexOf(u'\n', start) - start);
+  }
+
+  TForm1 form1{kTestTokenKey};
+  TForm2 form2{kTestTokenKey, &form1};
+  TForm3 form3{&form1};
+  std::vector<QString> questions;
+  bool confirmAnswer = true;
+};
+
+}  // namespace yoriba::testing

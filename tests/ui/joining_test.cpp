@@ -1,0 +1,196 @@
+// Joining from the menu ("ｽﾚを開く") and leaving, through the join dialog.
+
+#include <QListWidget>
+#include <QPlainTextEdit>
+
+#include <gtest/gtest.h>
+
+#include "fake_host.h"
+#include "guest/room_guest.h"
+#include "host/room_host.h"
+#include "instance.h"
+#include "protocol/fixed_texts.h"
+#include "support/test_client.h"
+#include "token/token.h"
+#include "ui/texts.h"
+
+namespace yoriba {
+namespace {
+
+using testing::AnswerMessageBox;
+using testing::BoxSeen;
+using testing::FakeHost;
+using testing::Instance;
+using testing::Lines;
+using testing::Screen;
+using testing::Sjis;
+using testing::UnexpectedModals;
+using testing::WaitUntil;
+
+const QString kInstructionStart = QString::fromUtf8(ui_texts::kInstructionLines[0]);
+
+class JoiningTest : public ::testing::Test {
+ protected:
+  QString TokenFor(std::string_view host, int32_t port) {
+    return Screen(MakeToken(host, port, testing::kTestTokenKey));
+  }
+
+  // Joins the stand-in host through the menu.
+  void JoinFakeHost(const QString& nickname = QStringLiteral("Taro")) {
+    app.JoinFromMenu(nickname, TokenFor("127.0.0.1", fake.Port()));
+    ASSERT_TRUE(fake.Accept());
+    ASSERT_TRUE(form1.Client1->isChecked());
+  }
+
+  Instance app;
+  TForm1& form1 = app.form1;
+  FakeHost fake;
+};
+
+TEST_F(JoiningTest, TokenJoinsWithTheNickname) {
+  JoinFakeHost(QString::fromUtf8("ｼﾞｮﾝ"));
+  EXPECT_EQ(fake.ReadLine(), Sjis(QString::fromUtf8("ｼﾞｮﾝ")));
+  EXPECT_EQ(form1.Guest().Nickname, Sjis(QString::fromUtf8("ｼﾞｮﾝ")));
+  EXPECT_TRUE(form1.MsgLog->toPlainText().isEmpty());
+}
+
+TEST_F(JoiningTest, LocalhostInTheTokenIsTheLoopback) {
+  app.JoinFromMenu(QStringLiteral("Taro"), TokenFor("LOCALHOST", fake.Port()));
+  ASSERT_TRUE(fake.Accept());
+  EXPECT_EQ(fake.ReadLine(), "Taro");
+  EXPECT_TRUE(form1.Client1->isChecked());
+}
+
+TEST_F(JoiningTest, EmptiedNicknameJoinsAsTheDefault) {
+  app.JoinFromMenu(QString(), TokenFor("127.0.0.1", fake.Port()));
+  ASSERT_TRUE(fake.Accept());
+  EXPECT_EQ(fake.ReadLine(), std::string(kDefaultNickname));
+  EXPECT_EQ(form1.Guest().Nickname, std::string(kDefaultNickname));
+}
+
+TEST_F(JoiningTest, TokenWithoutPrefixEndsSilently) {
+  UnexpectedModals none;
+  app.JoinFromMenu(QStringLiteral("Taro"), QStringLiteral("XYZ"));
+  QTest::qWait(50);
+  EXPECT_TRUE(none.seen.isEmpty()) << none.seen.join(u'|').toStdString();
+  EXPECT_TRUE(form1.MsgLog->toPlainText().isEmpty());
+  EXPECT_EQ(form1.Guest().Nickname, "Taro");
+  EXPECT_FALSE(form1.Guest().Connected());
+  EXPECT_FALSE(form1.Client1->isChecked());
+  EXPECT_FALSE(fake.Accept(100));
+}
+
+TEST_F(JoiningTest, TokenWithBadBodyShowsTheConversionError) {
+  BoxSeen seen;
+  AnswerMessageBox(seen);
+  app.JoinFromMenu(QStringLiteral("Taro"), QStringLiteral("YR!!!!"));
+  ASSERT_TRUE(seen.shown);
+  EXPECT_TRUE(seen.text.startsWith(QStringLiteral("unexpected"))) << seen.text.toStdString();
+  EXPECT_EQ(seen.icon, QMessageBox::Critical);
+  EXPECT_FALSE(form1.Client1->isChecked());
+  EXPECT_TRUE(form1.MsgLog->toPlainText().isEmpty());
+  EXPECT_FALSE(fake.Accept(100));
+}
+
+TEST_F(JoiningTest, RefusedConnectionShowsTheSocketError) {
+  uint16_t closed;
+  {
+    FakeHost gone;
+    closed = gone.Port();
+  }
+  BoxSeen seen;
+  AnswerMessageBox(seen);
+  app.JoinFromMenu(QStringLiteral("Taro"), TokenFor("127.0.0.1", closed));
+  ASSERT_TRUE(seen.shown);
+  EXPECT_TRUE(seen.text.contains(QStringLiteral("111"))) << seen.text.toStdString();
+  EXPECT_FALSE(form1.Client1->isChecked());
+  EXPECT_FALSE(form1.Guest().Connected());
+  EXPECT_TRUE(form1.MsgLog->toPlainText().isEmpty());
+}
+
+TEST_F(JoiningTest, OwnRoomButtonWhileNotHostingChangesNothing) {
+  UnexpectedModals none;
+  app.JoinFromMenu(QStringLiteral("Taro"), QString(), FixedDialog::kYes);
+  EXPECT_TRUE(none.seen.isEmpty());
+  EXPECT_EQ(Lines(*form1.MsgLog)[0], kInstructionStart);
+  EXPECT_EQ(form1.Guest().Nickname, "");
+  EXPECT_FALSE(form1.Client1->isChecked());
+}
+
+TEST_F(JoiningTest, CancelChangesNothing) {
+  app.JoinFromMenu(QStringLiteral("Taro"), TokenFor("127.0.0.1", fake.Port()), FixedDialog::kCancel);
+  EXPECT_EQ(Lines(*form1.MsgLog)[0], kInstructionStart);
+  EXPECT_FALSE(form1.Client1->isChecked());
+  EXPECT_FALSE(fake.Accept(100));
+}
+
+TEST_F(JoiningTest, OwnRoomWhileHostingJoinsThroughTheLoopback) {
+  const uint16_t port = test::FindFreePort();
+  app.HostFromMenu(QStringLiteral("127.0.0.1"), QString::number(port));
+  ASSERT_TRUE(form1.Server1->isChecked());
+  // The token field is not read for the own room.
+  app.JoinFromMenu(QString::fromUtf8("ﾎｽﾄ"), QStringLiteral("not a token"), FixedDialog::kYes);
+  EXPECT_TRUE(form1.Client1->isChecked());
+  const std::string nickname = Sjis(QString::fromUtf8("ﾎｽﾄ"));
+  ASSERT_TRUE(WaitUntil([&] {
+    const std::vector<std::string> names = form1.Host().RosterNames();
+    return names == std::vector<std::string>{nickname};
+  }));
+  ASSERT_TRUE(WaitUntil([&] { return form1.LoginUsr->count() == 1; }));
+  EXPECT_EQ(form1.LoginUsr->item(0)->text(), QString::fromUtf8("ﾎｽﾄ"));
+  ASSERT_TRUE(WaitUntil(
+      [&] { return form1.MsgLog->toPlainText().contains(Screen(nickname + std::string(kArrivalSuffix))); }));
+  ASSERT_TRUE(WaitUntil([&] { return form1.DbgLog->toPlainText().contains(QString::fromUtf8("Logging In ﾎｽﾄ")); }));
+
+  // Stopping now asks, since the own connection is listed.
+  app.confirmAnswer = false;
+  form1.Server1->trigger();
+  EXPECT_EQ(app.questions.size(), 1u);
+  EXPECT_TRUE(form1.Server1->isChecked());
+}
+
+TEST_F(JoiningTest, LeavingAsksAndCancelKeepsTheConnection) {
+  JoinFakeHost();
+  fake.SendLine("@CLIENTS:Taro");
+  ASSERT_TRUE(WaitUntil([&] { return form1.LoginUsr->count() == 1; }));
+  UnexpectedModals none(true);  // the join dialog must not open either
+  app.confirmAnswer = false;
+  form1.Client1->trigger();
+  ASSERT_EQ(app.questions.size(), 1u);
+  EXPECT_EQ(app.questions[0], QString::fromUtf8("なんでｽﾚすぐ閉じちゃうん？（´・ω・｀)"));
+  EXPECT_TRUE(form1.Client1->isChecked());
+  EXPECT_TRUE(form1.Guest().Connected());
+
+  app.confirmAnswer = true;
+  form1.Client1->trigger();
+  EXPECT_TRUE(none.seen.isEmpty());
+  EXPECT_FALSE(form1.Client1->isChecked());
+  EXPECT_EQ(form1.LoginUsr->count(), 0);
+  EXPECT_FALSE(form1.Guest().Connected());
+  ASSERT_EQ(fake.ReadLine(), "Taro");
+  EXPECT_EQ(fake.ReadRawLine(), std::nullopt);  // closed, no farewell line
+}
+
+TEST_F(JoiningTest, ConnectionEndingWhileTheLeaveQuestionIsOpen) {
+  JoinFakeHost();
+  form1.SetConfirmation([&](const QString&) {
+    fake.Close();
+    // The poll runs on under the question and sees the close.
+    EXPECT_TRUE(WaitUntil([&] { return !form1.Client1->isChecked(); }));
+    return true;
+  });
+  form1.Client1->trigger();
+  EXPECT_FALSE(form1.Client1->isChecked());
+  EXPECT_FALSE(form1.Guest().Connected());
+}
+
+TEST_F(JoiningTest, ClosingWhileJoinedWithoutHostingAsksNothing) {
+  JoinFakeHost();
+  UnexpectedModals none;
+  EXPECT_TRUE(form1.close());
+  EXPECT_TRUE(app.questions.empty());
+  EXPECT_TRUE(none.seen.isEmpty());
+}
+
+}  // namespace
+}  // namespace yoriba
