@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -200,6 +201,12 @@ LineId GuestSwarm::Intern(std::string text) {
   const auto [found, added] = ids_.try_emplace(std::move(text), static_cast<LineId>(texts_.size()));
   if (added) texts_.push_back(found->first);
   return found->second;
+}
+
+size_t GuestSwarm::Queued(size_t guest) const {
+  int queued = 0;
+  if (guests_[guest].fd < 0 || ioctl(guests_[guest].fd, FIONREAD, &queued) != 0) return 0;
+  return static_cast<size_t>(queued);
 }
 
 bool GuestSwarm::Find(std::string_view text, LineId& id) const {

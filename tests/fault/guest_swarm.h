@@ -73,6 +73,8 @@ class GuestSwarm {
   size_t FailedConnects() const { return failedConnects_; }
   // Bytes queued but not yet taken by the socket.
   size_t Unsent(size_t guest) const { return guests_[guest].outgoing.size() - guests_[guest].sent; }
+  // Bytes waiting in the guest's socket that it has not read.
+  size_t Queued(size_t guest) const;
   // When the guest last received a line.
   std::chrono::steady_clock::time_point LastReceived(size_t guest) const {
     return guests_[guest].lastReceived;
