@@ -1,0 +1,93 @@
+// Stopping a room that 500 guests are connected to: the stop procedure has
+// 5 seconds for every connection to end (it fails with "Terminate Thread
+// Timeout" otherwise), no guest hears of the departures it causes, and the
+// host gives back its threads, descriptors and memory.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "fault_support.h"
+#include "guest_swarm.h"
+#include "net/socket_error.h"
+
+namespace yoriba::fault {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+TEST(HostStopTest, StoppingWithFiveHundredGuestsEndsEveryConnectionWithinFiveSeconds) {
+  constexpr size_t kGuests = 500;
+  RaiseDescriptorLimit();
+  const size_t startKiB = ResidentKiB();
+  const size_t startDescriptors = OpenDescriptors();
+  size_t busyKiB = 0;
+  double stopSeconds = 0;
+  {
+    auto host = StartHost(500ms);
+    GuestSwarm swarm(host->BoundPort());
+    // Half of them log in; the other half stay listed as "Logging In".
+    swarm.Arrive(kGuests, [](size_t g) { return g % 2 == 0 ? "guest" + std::to_string(g) : std::string(); },
+                 60s);
+    ASSERT_EQ(swarm.FailedConnects(), 0u);
+    ASSERT_TRUE(swarm.PumpUntil(
+        [&] { return host->RosterNames().size() == kGuests && LoggedIn(*host) == kGuests / 2; }, 60s))
+        << host->RosterNames().size() << " listed, " << LoggedIn(*host) << " logged in";
+
+    // Some chat, and let every line arrive before the stop.
+    for (size_t g = 0; g < kGuests; g += 50) swarm.SendLine(g, "before the stop");
+    const std::string lastEntry = Entry("guest450", "before the stop");
+    ASSERT_TRUE(swarm.PumpUntil(
+        [&] {
+          LineId id;
+          if (!swarm.Find(lastEntry, id)) return false;
+          for (size_t g = 0; g < kGuests; ++g) {
+            if (std::find(swarm.Lines(g).begin(), swarm.Lines(g).end(), id) == swarm.Lines(g).end()) return false;
+          }
+          return true;
+        },
+        30s));
+    swarm.PumpFor(100ms);
+    std::vector<size_t> before;
+    for (size_t g = 0; g < kGuests; ++g) before.push_back(swarm.Lines(g).size());
+    busyKiB = ResidentKiB();
+
+    const auto stopStarted = Clock::now();
+    bool stopped = false;
+    ASSERT_NO_THROW(stopped = host->StopHosting()) << "the connections did not end within 5 s";
+    stopSeconds = std::chrono::duration<double>(Clock::now() - stopStarted).count();
+    EXPECT_TRUE(stopped);
+    EXPECT_FALSE(host->Active());
+    EXPECT_TRUE(host->RosterNames().empty());
+
+    ASSERT_TRUE(swarm.PumpUntil(
+        [&] {
+          for (size_t g = 0; g < kGuests; ++g) {
+            if (!swarm.Ended(g)) return false;
+          }
+          return true;
+        },
+        10s));
+    // The stop closed every connection before any departure was broadcast.
+    size_t heardAfter = 0;
+    for (size_t g = 0; g < kGuests; ++g) heardAfter += swarm.Lines(g).size() - before[g];
+    EXPECT_EQ(heardAfter, 0u);
+    EXPECT_EQ(swarm.BadLines(), 0u);
+  }
+  const size_t endKiB = ResidentKiB();
+  std::printf("[ figures  ] stop with %zu guests took %.3f s; resident memory %zu KiB before, %zu KiB "
+              "with the guests, %zu KiB after; descriptors %zu before, %zu after\n",
+              kGuests, stopSeconds, startKiB, busyKiB, endKiB, startDescriptors, OpenDescriptors());
+  EXPECT_EQ(OpenDescriptors(), startDescriptors);
+  if (!kSanitized) {
+    EXPECT_LT(endKiB, startKiB + 16 * 1024);
+  }
+}
+
+}  // namespace
+}  // namespace yoriba::fault
