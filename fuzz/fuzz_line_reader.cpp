@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "check.h"
@@ -27,18 +28,22 @@ namespace {
 using yoriba::kMaxLineLength;
 using yoriba::LineReader;
 
-constexpr size_t kMaxStream = 256 * 1024;
+constexpr size_t kMaxStream = 128 * 1024;
+// Past this many reads the rest of the stream goes in reads of the buffer's
+// size, so that long streams in tiny reads do not slow the search down.
+constexpr size_t kMaxSmallReads = 2048;
 
+// A line, or a too-long report (which carries no line).
 struct Event {
   bool tooLong;
-  std::string line;
-  bool operator==(const Event&) const = default;
+  std::string_view line;  // into the stream
 };
 
 // Cuts the stream at each LF; a line of more than kMaxLineLength bytes before
 // its LF, or such a tail without LF, is reported once and dropped up to its
-// LF. Returns the bytes left waiting at the end.
-size_t ModelCut(const std::string& stream, std::vector<Event>& events) {
+// LF. Returns the bytes left waiting at the end. Like the driver below, not
+// instrumented for coverage: only the reader's own branches guide the search.
+__attribute__((no_sanitize("coverage"))) size_t ModelCut(const std::string& stream, std::vector<Event>& events) {
   size_t start = 0;
   while (start < stream.size()) {
     const size_t lineFeed = stream.find('\n', start);
@@ -50,7 +55,7 @@ size_t ModelCut(const std::string& stream, std::vector<Event>& events) {
     } else {
       size_t kept = length;
       if (kept > 0 && stream[start + kept - 1] == '\r') --kept;
-      events.push_back({false, stream.substr(start, kept)});
+      events.push_back({false, std::string_view(stream).substr(start, kept)});
     }
     if (lineFeed == std::string::npos) return 0;
     start = lineFeed + 1;
@@ -60,36 +65,16 @@ size_t ModelCut(const std::string& stream, std::vector<Event>& events) {
 
 void CheckBounds(LineReader& reader) { FUZZ_CHECK(reader.Buffered() <= kMaxLineLength + 1); }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  FuzzedDataProvider input(data, size);
-  const uint8_t flags = input.ConsumeIntegral<uint8_t>();
-  std::vector<size_t> reads(input.ConsumeIntegralInRange<size_t>(1, 16));
-  for (size_t& read : reads) {
-    read = input.ConsumeBool() ? input.ConsumeIntegralInRange<size_t>(1, 16)
-                               : input.ConsumeIntegralInRange<size_t>(1, 40000);
-  }
-  std::string stream;
-  while (input.remaining_bytes() > 0 && stream.size() < kMaxStream) {
-    const uint8_t piece = input.ConsumeIntegral<uint8_t>();
-    if (piece & 0x80) {
-      const char byte = static_cast<char>(input.ConsumeIntegral<uint8_t>());
-      const size_t length = (piece & 0x7F) * 256u + input.ConsumeIntegral<uint8_t>();
-      stream.append(length, byte);
-    } else {
-      stream += input.ConsumeBytesAsString(piece);
-    }
-  }
-
-  std::vector<Event> expected;
-  const size_t expectedLeft = ModelCut(stream, expected);
-
+// Feeds the stream to a reader the way a connection does and checks every
+// event against the model's.
+__attribute__((no_sanitize("coverage"))) void Drive(const std::string& stream, const std::vector<size_t>& reads,
+                                                    uint8_t flags, const std::vector<Event>& expected,
+                                                    size_t expectedLeft) {
   // Reads go through Append (flag bit 0), through Tail/Commit, or alternate
   // between the two (bit 1).
   static LineReader reader;  // 16 KiB: kept out of the stack
   reader.Clear();
-  std::vector<Event> events;
+  size_t events = 0;
   std::string line;
   size_t position = 0;
   size_t readIndex = 0;
@@ -97,19 +82,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const LineReader::Status status = reader.Next(line);
     CheckBounds(reader);
     if (status == LineReader::Status::kLine) {
-      events.push_back({false, line});
-      FUZZ_CHECK(events.size() <= expected.size());
+      FUZZ_CHECK(events < expected.size());
+      FUZZ_CHECK(!expected[events].tooLong && expected[events].line == line);
+      ++events;
       continue;
     }
     if (status == LineReader::Status::kTooLong) {
       FUZZ_CHECK(reader.Buffered() == kMaxLineLength + 1);
-      events.push_back({true, {}});
-      FUZZ_CHECK(events.size() <= expected.size());
+      FUZZ_CHECK(events < expected.size());
+      FUZZ_CHECK(expected[events].tooLong);
+      ++events;
       reader.SkipLine();
       continue;
     }
     if (position == stream.size()) break;
-    const size_t want = std::min(reads[readIndex % reads.size()], stream.size() - position);
+    const size_t read = readIndex < kMaxSmallReads ? reads[readIndex % reads.size()] : kMaxLineLength + 1;
+    const size_t want = std::min(read, stream.size() - position);
     const bool append = (flags & 2) ? readIndex % 2 == 0 : (flags & 1) != 0;
     ++readIndex;
     if (append) {
@@ -127,7 +115,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     CheckBounds(reader);
   }
-  FUZZ_CHECK(events == expected);
+  FUZZ_CHECK(events == expected.size());
   FUZZ_CHECK(reader.Buffered() == expectedLeft);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzedDataProvider input(data, size);
+  const uint8_t flags = input.ConsumeIntegral<uint8_t>();
+  std::vector<size_t> reads(input.ConsumeIntegralInRange<size_t>(1, 16));
+  for (size_t& read : reads) {
+    read = input.ConsumeBool() ? input.ConsumeIntegralInRange<size_t>(1, 16)
+                               : input.ConsumeIntegralInRange<size_t>(1, 40000);
+  }
+  // Kept from input to input, so that long streams cost no fresh memory.
+  static std::string stream;
+  static std::vector<Event> expected;
+  stream.clear();
+  expected.clear();
+  while (input.remaining_bytes() > 0 && stream.size() < kMaxStream) {
+    const uint8_t piece = input.ConsumeIntegral<uint8_t>();
+    if (piece & 0x80) {
+      const char byte = static_cast<char>(input.ConsumeIntegral<uint8_t>());
+      const size_t length = (piece & 0x7F) * 256u + input.ConsumeIntegral<uint8_t>();
+      stream.append(length, byte);
+    } else {
+      stream += input.ConsumeBytesAsString(piece);
+    }
+  }
+  const size_t expectedLeft = ModelCut(stream, expected);
+
+  Drive(stream, reads, flags, expected, expectedLeft);
   return 0;
 }
