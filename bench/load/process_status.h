@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdint>
+
+namespace yoriba::load {
+
+// Raises this process's soft limit on open files to its hard limit, so that
+// a thousand sockets fit without anyone setting ulimit by hand. Returns the
+// limit in force afterwards.
+uint64_t RaiseOpenFileLimit();
+
+// The peak resident set (VmHWM) of a process in KiB, from /proc; 0 when it
+// cannot be read.
+uint64_t PeakResidentKib(int pid);
+
+}  // namespace yoriba::load

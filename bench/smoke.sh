@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# A short run of the load program against a real yoriba-host on 127.0.0.1:
+# 5 guests, 2 of them sending 20 lines each. Fails unless every guest gets
+# every line once and in order, so that the load program cannot rot.
+#   bench/smoke.sh path/to/yoriba-host path/to/yoriba-load
+set -euo pipefail
+host=$1
+load=$2
+source "$(dirname "$0")/servers.sh"
+
+start_yoriba_host "$host"
+status=0
+"$load" --port "$server_port" --host-pid "$server_pid" --guests 5 --speakers 2 --lines 20 \
+  --time-limit 20 || status=$?
+stop_server
+exit "$status"
