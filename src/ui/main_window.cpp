@@ -170,7 +170,6 @@ void TForm1::BuildPages() {
 
 void TForm1::BuildInputArea() {
   Panel1 = new QWidget(this);
-  Panel1->setMinimumHeight(1);
   auto* panel1Layout = new QVBoxLayout(Panel1);
   panel1Layout->setContentsMargins(0, 0, 0, 0);
   Panel2 = new QWidget(Panel1);
