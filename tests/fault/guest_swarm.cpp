@@ -3,7 +3,6 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -187,30 +186,30 @@ void GuestSwarm::OnReadable(Guest& guest) {
   for (size_t end; (end = guest.incoming.find('\n', start)) != std::string::npos; start = end + 1) {
     size_t length = end - start;
     if (length > 0 && guest.incoming[end - 1] == '\r') --length;
-    try {
-      guest.lines.push_back(Intern(DecodeString(std::string_view(guest.incoming).substr(start, length))));
-      guest.lastReceived = Clock::now();
-    } catch (const EConvertError&) {
-      ++badLines_;
-    }
+    guest.lines.push_back(Intern(std::string_view(guest.incoming).substr(start, length)));
+    guest.lastReceived = Clock::now();
   }
   guest.incoming.erase(0, start);
 }
 
-LineId GuestSwarm::Intern(std::string text) {
-  const auto [found, added] = ids_.try_emplace(std::move(text), static_cast<LineId>(texts_.size()));
-  if (added) texts_.push_back(found->first);
-  return found->second;
-}
-
-size_t GuestSwarm::Queued(size_t guest) const {
-  int queued = 0;
-  if (guests_[guest].fd < 0 || ioctl(guests_[guest].fd, FIONREAD, &queued) != 0) return 0;
-  return static_cast<size_t>(queued);
+LineId GuestSwarm::Intern(std::string_view line) {
+  // Lines are kept as they came and decoded once per distinct line: every
+  // guest receives the same broadcasts.
+  const auto found = ids_.find(std::string(line));
+  if (found != ids_.end()) return found->second;
+  const auto id = static_cast<LineId>(texts_.size());
+  try {
+    texts_.push_back(DecodeString(line));
+  } catch (const EConvertError&) {
+    ++badLines_;
+    texts_.emplace_back();
+  }
+  ids_.emplace(std::string(line), id);
+  return id;
 }
 
 bool GuestSwarm::Find(std::string_view text, LineId& id) const {
-  const auto found = ids_.find(std::string(text));
+  const auto found = ids_.find(EncodeString(text));
   if (found == ids_.end()) return false;
   id = found->second;
   return true;

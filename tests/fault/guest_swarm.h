@@ -2,9 +2,9 @@
 
 // Hundreds of guests in one thread: non-blocking sockets to 127.0.0.1 served
 // by one poll loop that runs only inside Pump. Each guest queues bytes to
-// send, collects the lines it receives (decoded, interned as numbers so that
-// thousands of lines per guest cost little memory) and notes when the host
-// ends its connection.
+// send, collects the lines it receives (as numbers of a table of distinct
+// lines, so that thousands of lines per guest cost little memory and time)
+// and notes when the host ends its connection.
 
 #include <chrono>
 #include <cstdint>
@@ -68,13 +68,12 @@ class GuestSwarm {
     const Guest& g = guests_[guest];
     return g.connected && g.fd >= 0 && !g.ended;
   }
-  // Lines that were not Base64, connects that failed: both should stay 0.
+  // Distinct lines that were not Base64, connects that failed: both should
+  // stay 0.
   size_t BadLines() const { return badLines_; }
   size_t FailedConnects() const { return failedConnects_; }
   // Bytes queued but not yet taken by the socket.
   size_t Unsent(size_t guest) const { return guests_[guest].outgoing.size() - guests_[guest].sent; }
-  // Bytes waiting in the guest's socket that it has not read.
-  size_t Queued(size_t guest) const;
   // When the guest last received a line.
   std::chrono::steady_clock::time_point LastReceived(size_t guest) const {
     return guests_[guest].lastReceived;
@@ -96,12 +95,12 @@ class GuestSwarm {
   void Drop(Guest& guest);
   void OnWritable(Guest& guest);
   void OnReadable(Guest& guest);
-  LineId Intern(std::string text);
+  LineId Intern(std::string_view line);
 
   const uint16_t port_;
   std::vector<Guest> guests_;
-  std::vector<std::string> texts_;
-  std::unordered_map<std::string, LineId> ids_;
+  std::vector<std::string> texts_;                 // decoded, by number
+  std::unordered_map<std::string, LineId> ids_;  // by the line as received
   size_t badLines_ = 0;
   size_t failedConnects_ = 0;
 };

@@ -182,20 +182,12 @@ TEST(HostFloodTest, GuestThatNeverReadsDepartsWhileTheOthersKeepReceiving) {
     wanted.push_back(swarm.Lines(g).size() + kReaders * kLinesPerReader + 2);
   }
   const auto chatStarted = Clock::now();
-  // When the host last got bytes into the stuck guest's socket, and when
-  // it let the guest go (both to within one poll).
-  size_t stuckQueued = swarm.Queued(stuck);
-  auto lastFilled = chatStarted;
+  // When the host let the stuck guest go (to within one poll).
   auto departed = chatStarted;
   const std::string departure = Departure("stuck");
   ASSERT_TRUE(swarm.PumpUntil(
       [&] {
-        const auto now = Clock::now();
-        if (swarm.Queued(stuck) != stuckQueued) {
-          stuckQueued = swarm.Queued(stuck);
-          lastFilled = now;
-        }
-        if (departed == chatStarted && host->RosterNames().size() == kReaders) departed = now;
+        if (departed == chatStarted && host->RosterNames().size() == kReaders) departed = Clock::now();
         for (size_t g = readers; g < readers + kReaders; ++g) {
           if (swarm.Lines(g).size() < wanted[g - readers]) return false;
         }
@@ -231,9 +223,9 @@ TEST(HostFloodTest, GuestThatNeverReadsDepartsWhileTheOthersKeepReceiving) {
   const auto ms = [](Clock::duration d) {
     return static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
   };
-  std::printf("[ figures  ] stuck guest: %zu lines taken, %zu bytes unread in its socket; departed %lld ms "
-              "after that socket last took bytes (write limit %lld ms); %zu lines to %zu readers took %lld ms\n",
-              got.size(), stuckQueued, ms(departed - lastFilled), static_cast<long long>(kWriteTimeout.count()),
+  std::printf("[ figures  ] stuck guest took %zu lines and departed %lld ms into the chat (write limit "
+              "%lld ms); %zu lines to %zu readers took %lld ms\n",
+              got.size(), ms(departed - chatStarted), static_cast<long long>(kWriteTimeout.count()),
               kReaders * kLinesPerReader, kReaders, ms(chatTook));
 }
 

@@ -40,19 +40,33 @@ TEST(HostStopTest, StoppingWithFiveHundredGuestsEndsEveryConnectionWithinFiveSec
         << host->RosterNames().size() << " listed, " << LoggedIn(*host) << " logged in";
 
     // Some chat, and let every line arrive before the stop.
-    for (size_t g = 0; g < kGuests; g += 50) swarm.SendLine(g, "before the stop");
-    const std::string lastEntry = Entry("guest450", "before the stop");
+    std::vector<std::string> entries;
+    for (size_t g = 0; g < kGuests; g += 50) {
+      swarm.SendLine(g, "before the stop");
+      entries.push_back(Entry("guest" + std::to_string(g), "before the stop"));
+    }
     ASSERT_TRUE(swarm.PumpUntil(
         [&] {
-          LineId id;
-          if (!swarm.Find(lastEntry, id)) return false;
-          for (size_t g = 0; g < kGuests; ++g) {
-            if (std::find(swarm.Lines(g).begin(), swarm.Lines(g).end(), id) == swarm.Lines(g).end()) return false;
+          for (const std::string& entry : entries) {
+            LineId id;
+            if (!swarm.Find(entry, id)) return false;
+            for (size_t g = 0; g < kGuests; ++g) {
+              if (std::find(swarm.Lines(g).begin(), swarm.Lines(g).end(), id) == swarm.Lines(g).end()) return false;
+            }
           }
           return true;
         },
         30s));
-    swarm.PumpFor(100ms);
+    // And whatever else was still on its way (arrivals, rosters): wait until
+    // nothing new has come for a while.
+    size_t total = 0;
+    for (int look = 0; look < 100; ++look) {
+      swarm.PumpFor(200ms);
+      size_t now = 0;
+      for (size_t g = 0; g < kGuests; ++g) now += swarm.Lines(g).size();
+      if (now == total) break;
+      total = now;
+    }
     std::vector<size_t> before;
     for (size_t g = 0; g < kGuests; ++g) before.push_back(swarm.Lines(g).size());
     busyKiB = ResidentKiB();
