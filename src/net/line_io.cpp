@@ -19,14 +19,8 @@ int RemainingMs(Clock::time_point deadline) {
   return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
-}  // namespace
-
-int SendLine(int fd, std::string_view text, int timeoutMs) {
-  static constexpr char kLineEnd[] = "\r\n";
-  iovec parts[2] = {{const_cast<char*>(text.data()), text.size()},
-                    {const_cast<char*>(kLineEnd), 2}};
-  iovec* part = parts;
-  size_t partCount = 2;
+// Sends the parts whole, in order; the parts are used up as they go.
+int SendParts(int fd, iovec* part, size_t partCount, int timeoutMs) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
 
   while (partCount > 0) {
@@ -61,6 +55,20 @@ int SendLine(int fd, std::string_view text, int timeoutMs) {
     if (poll(&writable, 1, waitMs) < 0 && errno != EINTR) return errno;
   }
   return 0;
+}
+
+}  // namespace
+
+int SendLine(int fd, std::string_view text, int timeoutMs) {
+  static constexpr char kLineEnd[] = "\r\n";
+  iovec parts[2] = {{const_cast<char*>(text.data()), text.size()},
+                    {const_cast<char*>(kLineEnd), 2}};
+  return SendParts(fd, parts, 2, timeoutMs);
+}
+
+int SendBytes(int fd, std::string_view bytes, int timeoutMs) {
+  iovec part{const_cast<char*>(bytes.data()), bytes.size()};
+  return SendParts(fd, &part, 1, timeoutMs);
 }
 
 ReceiveResult ReceiveInto(int fd, LineReader& reader, bool dontWait) {

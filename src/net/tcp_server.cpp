@@ -27,6 +27,7 @@ constexpr size_t kConnectionStackSize = 128 * 1024;
 constexpr int kListenBacklog = 15;
 constexpr int kStopLooks = 20;
 constexpr std::chrono::milliseconds kStopLookInterval{250};
+constexpr size_t kKeptGroupCapacity = 256 * 1024;
 
 std::string LocalAddressOf(int fd) {
   sockaddr_in local{};
@@ -254,15 +255,68 @@ void TcpServer::WriteLine(ServerConnection& connection, std::string_view text) {
 }
 
 void TcpServer::WriteLineToAll(std::string_view text) {
+  PendingLine mine{text};
+  mine.next = pendingLines_.load(std::memory_order_relaxed);
+  while (!pendingLines_.compare_exchange_weak(mine.next, &mine, std::memory_order_release,
+                                              std::memory_order_relaxed)) {
+  }
+  {
+    // Wait until this line has gone out with another caller's group, or it
+    // is this caller's turn to write the next group.
+    std::unique_lock turn(groupLock_);
+    groupWritten_.wait(turn, [&] { return mine.written || !writingGroup_; });
+    if (mine.written) return;
+    writingGroup_ = true;
+  }
+  PendingLine* oldest = nullptr;
+  try {
+    WriteQueuedLines(oldest);
+  } catch (...) {
+    // Out of memory for the group: its lines are dropped, but nobody may
+    // wait for them forever.
+    FinishGroup(oldest);
+    throw;
+  }
+  FinishGroup(oldest);
+}
+
+void TcpServer::WriteQueuedLines(PendingLine*& oldest) {
   const int timeoutMs = writeTimeoutMs_.load();
   std::lock_guard lock(connectionsLock_);
+  // Everything queued until now, the writer's own line included, turned
+  // oldest first.
+  PendingLine* newest = pendingLines_.exchange(nullptr, std::memory_order_acquire);
+  while (newest != nullptr) {
+    PendingLine* const before = newest->next;
+    newest->next = oldest;
+    oldest = newest;
+    newest = before;
+  }
+  group_.clear();
+  for (const PendingLine* line = oldest; line != nullptr; line = line->next) {
+    group_ += line->text;
+    group_ += "\r\n";
+  }
   for (ServerConnection* connection : connections_) {
     if (!connection->Open()) continue;  // its write would fail; it departs by itself
-    if (SendLine(connection->fd_, text, timeoutMs) != 0) {
+    if (SendBytes(connection->fd_, group_, timeoutMs) != 0) {
       connection->Close();
       connection->Stop();
     }
   }
+  // A group of long lines (rosters of a full room) need not stay allocated.
+  if (group_.capacity() > kKeptGroupCapacity) std::string().swap(group_);
+}
+
+void TcpServer::FinishGroup(PendingLine* oldest) {
+  {
+    // Callers look at their mark only under this lock, so the lines stay
+    // valid while it is held.
+    std::lock_guard turn(groupLock_);
+    for (PendingLine* line = oldest; line != nullptr; line = line->next) line->written = true;
+    writingGroup_ = false;
+  }
+  groupWritten_.notify_all();
 }
 
 size_t TcpServer::ConnectionCount() const {

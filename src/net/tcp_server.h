@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -83,11 +84,34 @@ class TcpServer {
   // Writes text + CR LF to every open connection in list order. A
   // connection whose write fails is shut down and its thread stopped, so
   // it departs at once; the others still get the line.
+  //
+  // A write call costs far more than the bytes it carries, so calls that
+  // wait while another call is writing go out together: the next writer
+  // takes every line queued so far and writes them, in the order of the
+  // calls, with one write per connection for the whole group, under the
+  // connection-list lock. Every connection still receives the same lines in
+  // the same order, and each call returns only once its own line has been
+  // written.
   void WriteLineToAll(std::string_view text);
 
   size_t ConnectionCount() const;
 
  private:
+  // A line of WriteLineToAll waiting to be written; it lives on the stack
+  // of its caller, who waits until it is written.
+  struct PendingLine {
+    std::string_view text;
+    PendingLine* next = nullptr;  // the line queued just before (after, once taken)
+    bool written = false;         // guarded by groupLock_
+  };
+
+  // Takes every queued line into oldest (oldest first, linked by next) and
+  // writes them as one group to every connection, under the
+  // connection-list lock.
+  void WriteQueuedLines(PendingLine*& oldest);
+  // Marks the group written and hands the turn to the next writer.
+  void FinishGroup(PendingLine* oldest);
+
   static void* ConnectionThreadMain(void* connection);
 
   void AcceptLoop();
@@ -118,6 +142,18 @@ class TcpServer {
   std::condition_variable connectionLeft_;
   std::vector<ServerConnection*> connections_;
   std::vector<pthread_t> finished_;
+  std::string group_;  // the bytes of the group being written; only the writer uses it
+
+  // Lines queued by WriteLineToAll, newest first, without a lock: the
+  // writer takes them all at once under the connection-list lock.
+  std::atomic<PendingLine*> pendingLines_{nullptr};
+  // Guards writingGroup_ and the written mark of every queued line; taken
+  // only outside the connection-list lock. One caller at a time writes a
+  // group; the others wait here, not at the connection-list lock, so that
+  // those whose lines went out return at once.
+  std::mutex groupLock_;
+  std::condition_variable groupWritten_;
+  bool writingGroup_ = false;
 };
 
 }  // namespace yoriba

@@ -417,21 +417,30 @@ TEST_F(RoomHostTest, AGuestThatResetsMidBroadcastDoesNotStopTheOthers) {
     if (i == 50) guests[2]->Reset();
     speaker.SendLine(std::to_string(i));
   }
+  // The departure and its roster are two broadcasts of C's thread, so A's
+  // lines may come between them, but both guests get the same sequence.
+  std::vector<std::string> received[2];
   for (size_t g = 0; g < 2; ++g) {
     int spoken = 0;
     bool departed = false;
-    while (spoken < 100 || !departed) {
+    bool listed = false;
+    while (spoken < 100 || !listed) {
       const std::optional<std::string> line = guests[g]->ReadLine();
       ASSERT_TRUE(line) << "guest " << g << " after " << spoken << " lines";
+      received[g].push_back(*line);
       if (*line == Departure("C")) {
+        EXPECT_FALSE(departed);
         departed = true;
-        EXPECT_EQ(guests[g]->ReadLine(), Roster({"A", "B"}));
+      } else if (*line == Roster({"A", "B"})) {
+        EXPECT_TRUE(departed) << "the roster came before the departure";
+        listed = true;
       } else {
         EXPECT_EQ(*line, Entry("A", std::to_string(spoken)));
         ++spoken;
       }
     }
   }
+  EXPECT_EQ(received[0], received[1]);
 }
 
 TEST_F(RoomHostTest, AGuestThatStopsReadingDepartsAfterTheWriteTimeout) {

@@ -6,10 +6,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -231,6 +235,69 @@ TEST_F(TcpServerTest, WritesWholeLinesToOneOrEveryConnection) {
     }
     EXPECT_EQ(bytes, "to all\r\n\r\n");
   }
+}
+
+// Lines written to every connection from many threads at once go out in
+// groups; whatever the grouping, every connection gets every line once and
+// all of them in one and the same order, each thread's lines in the order
+// of its calls, and a call returns only once its line has been written: a
+// line the same thread writes to one connection right after it never
+// overtakes it.
+TEST_F(TcpServerTest, ConcurrentWritesToAllKeepOneOrderAndReturnOnlyOnceWritten) {
+  std::atomic<ServerConnection*> first{nullptr};
+  SwitchOn({[&](ServerConnection& c) {
+              ServerConnection* none = nullptr;
+              first.compare_exchange_strong(none, &c);
+              log.Add("connect");
+            },
+            {},
+            {}});
+  std::vector<std::unique_ptr<TestClient>> clients;
+  for (size_t i = 0; i < 3; ++i) {
+    clients.push_back(std::make_unique<TestClient>(port));
+    ASSERT_TRUE(log.WaitForCount(i + 1));  // the first client is the first connection
+  }
+
+  constexpr int kThreads = 8;
+  constexpr int kLines = 200;
+  std::vector<std::thread> writers;
+  for (int t = 0; t < kThreads; ++t) {
+    writers.emplace_back([&, t] {
+      for (int i = 0; i < kLines; ++i) {
+        const std::string line = std::to_string(t) + " " + std::to_string(i);
+        server->WriteLineToAll(line);
+        server->WriteLine(*first.load(), "after " + line);
+      }
+    });
+  }
+  for (std::thread& writer : writers) writer.join();
+
+  constexpr size_t kAll = kThreads * kLines;
+  std::vector<std::string> orders[3];
+  for (size_t c = 0; c < clients.size(); ++c) {
+    const size_t expected = c == 0 ? 2 * kAll : kAll;
+    std::set<std::string> written;  // "t i" lines whose call has returned, as seen by this client
+    std::vector<int> next(kThreads, 0);
+    for (size_t n = 0; n < expected; ++n) {
+      const std::optional<std::string> line = clients[c]->ReadRawLine();
+      ASSERT_TRUE(line) << "client " << c << " after " << n << " lines";
+      if (line->starts_with("after ")) {
+        EXPECT_TRUE(written.count(line->substr(6))) << *line << " came before its line";
+        continue;
+      }
+      const int thread = std::stoi(*line);
+      ASSERT_GE(thread, 0);
+      ASSERT_LT(thread, kThreads);
+      EXPECT_EQ(*line, std::to_string(thread) + " " + std::to_string(next[thread]))
+          << "client " << c << ": a line of thread " << thread << " out of order";
+      ++next[thread];
+      written.insert(*line);
+      orders[c].push_back(*line);
+    }
+    EXPECT_EQ(orders[c].size(), kAll);
+  }
+  EXPECT_EQ(orders[1], orders[0]);
+  EXPECT_EQ(orders[2], orders[0]);
 }
 
 TEST_F(TcpServerTest, WriteLineThrowsWhenTheConnectionIsClosed) {
