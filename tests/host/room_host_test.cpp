@@ -450,10 +450,16 @@ TEST_F(RoomHostTest, AGuestThatStopsReadingDepartsAfterTheWriteTimeout) {
   TestClient& stuck = *guests.back();  // reads nothing from now on
   ASSERT_TRUE(WaitUntil([&] { return host->RosterNames().size() == 3; }));
   stuck.SendLine("S");
+  // The login runs on the stuck guest's own thread: let it finish before A
+  // speaks, so that the order of what the readers get is known.
+  for (size_t g = 0; g < 2; ++g) {
+    EXPECT_EQ(guests[g]->ReadLine(), Arrival("S"));
+    EXPECT_EQ(guests[g]->ReadLine(), Roster({"A", "B", "S"}));
+  }
 
   const std::string big(12000, 'z');
   bool departed = false;
-  std::vector<std::string> expected = {Arrival("S"), Roster({"A", "B", "S"})};
+  std::vector<std::string> expected;
   for (int i = 0; i < 2000 && !departed; ++i) {
     speaker.SendLine(std::to_string(i) + big);
     expected.push_back(Entry("A", std::to_string(i) + big));
