@@ -458,29 +458,41 @@ TEST_F(RoomHostTest, AGuestThatStopsReadingDepartsAfterTheWriteTimeout) {
   }
 
   const std::string big(12000, 'z');
-  bool departed = false;
-  std::vector<std::string> expected;
-  for (int i = 0; i < 2000 && !departed; ++i) {
-    speaker.SendLine(std::to_string(i) + big);
-    expected.push_back(Entry("A", std::to_string(i) + big));
-    // Both readers get every line in order; the departure shows up once
-    // the stuck guest's buffers are full and its write timed out.
-    for (size_t g = 0; g < 2; ++g) {
-      for (const std::string& line : expected) {
-        const std::optional<std::string> got = guests[g]->ReadLine();
-        ASSERT_TRUE(got);
-        if (*got == Departure("S")) {
-          EXPECT_EQ(guests[g]->ReadLine(), Roster({"A", "B"}));
-          departed = true;
-          ASSERT_EQ(guests[g]->ReadLine(), line);
-        } else {
-          ASSERT_EQ(*got, line);
-        }
+  // Both readers get every line in order; the departure shows up once the
+  // stuck guest's buffers are full and its write timed out. The departure
+  // and its roster are two broadcasts of the stuck guest's thread, so A's
+  // lines may come between them.
+  bool departed[2] = {false, false};
+  bool listed[2] = {false, false};
+  const auto readAround = [&](size_t g, const std::optional<std::string>& wanted) {
+    for (;;) {
+      const std::optional<std::string> got = guests[g]->ReadLine();
+      ASSERT_TRUE(got) << "guest " << g;
+      if (*got == Departure("S")) {
+        EXPECT_FALSE(departed[g]);
+        departed[g] = true;
+      } else if (*got == Roster({"A", "B"})) {
+        EXPECT_TRUE(departed[g]) << "the roster came before the departure";
+        listed[g] = true;
+        if (!wanted) return;
+      } else {
+        ASSERT_EQ(got, wanted);
+        return;
       }
     }
-    expected.clear();
+  };
+  for (int i = 0; i < 2000 && !(departed[0] && departed[1]); ++i) {
+    speaker.SendLine(std::to_string(i) + big);
+    for (size_t g = 0; g < 2; ++g) {
+      ASSERT_NO_FATAL_FAILURE(readAround(g, Entry("A", std::to_string(i) + big)));
+    }
   }
-  EXPECT_TRUE(departed);
+  for (size_t g = 0; g < 2; ++g) {
+    if (!listed[g]) {
+      ASSERT_NO_FATAL_FAILURE(readAround(g, std::nullopt));
+    }
+  }
+  EXPECT_TRUE(departed[0] && departed[1] && listed[0] && listed[1]);
   EXPECT_EQ(host->RosterNames(), (std::vector<std::string>{"A", "B"}));
   speaker.SendLine("after");
   guests.pop_back();
