@@ -46,7 +46,7 @@ TEST(HostFloodTest, OverlongLinesGarbageAndEndlessBytesEndOnlyTheirSenders) {
   constexpr size_t kChatters = 20;
   constexpr size_t kEach = 10;  // guests of each flooding kind
   constexpr int kLinesPerChatter = 10;
-  auto host = StartHost(500ms);
+  auto host = StartHost(kWriteTimeout);
   GuestSwarm swarm(host->BoundPort());
 
   const size_t chatters = swarm.Arrive(kChatters, [](size_t g) { return Named("chatter", g); }, 20s);
@@ -157,7 +157,6 @@ TEST(HostFloodTest, OverlongLinesGarbageAndEndlessBytesEndOnlyTheirSenders) {
 TEST(HostFloodTest, GuestThatNeverReadsDepartsWhileTheOthersKeepReceiving) {
   constexpr size_t kReaders = 10;
   constexpr int kLinesPerReader = 100;
-  constexpr auto kWriteTimeout = 500ms;
   auto host = StartHost(kWriteTimeout);
   GuestSwarm swarm(host->BoundPort());
 
@@ -194,7 +193,14 @@ TEST(HostFloodTest, GuestThatNeverReadsDepartsWhileTheOthersKeepReceiving) {
         return true;
       },
       30s))
-      << swarm.Lines(readers).size() << " of " << wanted.front() << " lines";
+      << [&] {
+           std::string counts;
+           for (size_t g = readers; g < readers + kReaders; ++g) {
+             counts += " " + std::to_string(swarm.Lines(g).size()) + "/" + std::to_string(wanted[g - readers]) +
+                       (swarm.Ended(g) ? " (dropped)" : "");
+           }
+           return counts;
+         }();
   const auto chatTook = Clock::now() - chatStarted;
 
   EXPECT_EQ(swarm.BadLines(), 0u);
