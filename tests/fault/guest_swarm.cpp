@@ -40,7 +40,6 @@ size_t GuestSwarm::Connect(int receiveBuffer) {
     ::close(guest.fd);
     guest.fd = -1;
   }
-  guest.lastReceived = Clock::now();
   guests_.push_back(std::move(guest));
   return guests_.size() - 1;
 }
@@ -87,8 +86,6 @@ void GuestSwarm::Reset(size_t guest) {
   setsockopt(g.fd, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
   Drop(g);
 }
-
-void GuestSwarm::Close(size_t guest) { Drop(guests_[guest]); }
 
 void GuestSwarm::SetReading(size_t guest, bool reading) { guests_[guest].reading = reading; }
 
@@ -187,7 +184,6 @@ void GuestSwarm::OnReadable(Guest& guest) {
     size_t length = end - start;
     if (length > 0 && guest.incoming[end - 1] == '\r') --length;
     guest.lines.push_back(Intern(std::string_view(guest.incoming).substr(start, length)));
-    guest.lastReceived = Clock::now();
   }
   guest.incoming.erase(0, start);
 }

@@ -32,7 +32,8 @@ class GuestSwarm {
   // Connects count guests, at most inFlight at a time still waiting for
   // their first line (the listener's backlog is short), each sending
   // firstLine(number) as soon as it is connected unless that is empty.
-  // Returns the first new number; false results are reported by Failed().
+  // Returns the first new number; connects that fail count in
+  // FailedConnects().
   size_t Arrive(size_t count, const std::function<std::string(size_t)>& firstLine,
                 std::chrono::milliseconds wait, size_t inFlight = 8);
 
@@ -43,8 +44,6 @@ class GuestSwarm {
   // Aborts the connection now (SO_LINGER 0): the host sees a reset.
   // Queued bytes that were not yet sent are dropped.
   void Reset(size_t guest);
-  // Orderly close now.
-  void Close(size_t guest);
 
   // A guest that does not read lets the host's writes to it pile up.
   void SetReading(size_t guest, bool reading);
@@ -61,23 +60,12 @@ class GuestSwarm {
   bool Find(std::string_view text, LineId& id) const;
   // The host closed or reset the connection.
   bool Ended(size_t guest) const { return guests_[guest].ended; }
-  // We reset or closed it ourselves.
-  bool Gone(size_t guest) const { return guests_[guest].fd < 0 && !guests_[guest].ended; }
-  // Connected and neither ended nor gone.
-  bool Live(size_t guest) const {
-    const Guest& g = guests_[guest];
-    return g.connected && g.fd >= 0 && !g.ended;
-  }
   // Distinct lines that were not Base64, connects that failed: both should
   // stay 0.
   size_t BadLines() const { return badLines_; }
   size_t FailedConnects() const { return failedConnects_; }
   // Bytes queued but not yet taken by the socket.
   size_t Unsent(size_t guest) const { return guests_[guest].outgoing.size() - guests_[guest].sent; }
-  // When the guest last received a line.
-  std::chrono::steady_clock::time_point LastReceived(size_t guest) const {
-    return guests_[guest].lastReceived;
-  }
 
  private:
   struct Guest {
@@ -89,7 +77,6 @@ class GuestSwarm {
     size_t sent = 0;
     std::string incoming;
     std::vector<LineId> lines;
-    std::chrono::steady_clock::time_point lastReceived;
   };
 
   void Drop(Guest& guest);
