@@ -5,7 +5,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -19,6 +18,7 @@
 #include "net/socket_error.h"
 #include "net/socket_layer.h"
 #include "protocol/fixed_texts.h"
+#include "support/bounded_wait.h"
 #include "support/test_client.h"
 #include "token/token.h"
 #include "token/token_key.h"
@@ -28,8 +28,9 @@ namespace {
 
 using namespace std::string_literals;
 using std::chrono::milliseconds;
+using test::ConnectRefused;
 using test::TestClient;
-using Clock = std::chrono::steady_clock;
+using test::WaitUntil;
 
 const std::string kNow = "2024/01/02 3:04:05";
 const std::string kTaro = "\x91\xbe\x98\x59";  // 太郎
@@ -48,24 +49,6 @@ std::string Roster(const std::vector<std::string>& names) {
   std::string message = "@CLIENTS:";
   for (size_t i = 0; i < names.size(); ++i) message += (i == 0 ? "" : "\n") + names[i];
   return message;
-}
-
-bool WaitUntil(const std::function<bool()>& condition, milliseconds wait = test::kWait) {
-  const auto deadline = Clock::now() + wait;
-  while (!condition()) {
-    if (Clock::now() > deadline) return false;
-    std::this_thread::sleep_for(milliseconds(5));
-  }
-  return true;
-}
-
-bool Refused(uint16_t port) {
-  try {
-    TestClient client(port);
-    return false;
-  } catch (const std::runtime_error&) {
-    return true;
-  }
 }
 
 class RoomHostTest : public ::testing::Test {
@@ -525,7 +508,7 @@ TEST_F(RoomHostTest, ConfirmedStopClosesEveryConnectionBeforeAnyDeparture) {
     EXPECT_TRUE(guest->WaitClosed(test::kWait, &skipped));
     EXPECT_EQ(skipped, 0);  // no departure, no roster
   }
-  EXPECT_TRUE(Refused(port));
+  EXPECT_TRUE(ConnectRefused(port));
 }
 
 TEST_F(RoomHostTest, StoppingWithoutGuestsAsksNothing) {
@@ -588,7 +571,7 @@ TEST_F(RoomHostTest, StopTimesOutWhileAConnectionThreadIsHeldAndCanBeRepeated) {
     EXPECT_STREQ(error.what(), "Terminate Thread Timeout");
   }
   EXPECT_TRUE(host->Active());
-  EXPECT_TRUE(Refused(port));
+  EXPECT_TRUE(ConnectRefused(port));
   EXPECT_TRUE(guests[0]->WaitClosed());  // its thread had no reason to wait
 
   ReleaseDebugLines();

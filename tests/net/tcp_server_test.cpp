@@ -9,7 +9,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -21,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "net/socket_layer.h"
+#include "support/bounded_wait.h"
 #include "support/test_client.h"
 
 namespace yoriba {
@@ -28,7 +28,9 @@ namespace {
 
 using std::chrono::milliseconds;
 using test::kWait;
+using test::ConnectRefused;
 using test::TestClient;
+using test::WaitUntil;
 using Clock = std::chrono::steady_clock;
 
 // What the connection events saw, in order, across threads.
@@ -64,24 +66,6 @@ void ReadStep(ServerConnection& connection, EventLog& log) {
   } else {
     log.Add("read failed");
     connection.Close();
-  }
-}
-
-bool WaitUntil(const std::function<bool()>& condition, milliseconds wait = kWait) {
-  const auto deadline = Clock::now() + wait;
-  while (!condition()) {
-    if (Clock::now() > deadline) return false;
-    std::this_thread::sleep_for(milliseconds(5));
-  }
-  return true;
-}
-
-bool Refused(uint16_t port) {
-  try {
-    TestClient client(port);
-    return false;
-  } catch (const std::runtime_error&) {
-    return true;
   }
 }
 
@@ -378,7 +362,7 @@ TEST_F(TcpServerTest, SwitchOffClosesEveryConnectionAndWaitsForItsThread) {
   EXPECT_EQ(std::count(events.begin(), events.end(), "disconnect"), 2);
   EXPECT_TRUE(first.WaitClosed());
   EXPECT_TRUE(second.WaitClosed());
-  EXPECT_TRUE(Refused(port));
+  EXPECT_TRUE(ConnectRefused(port));
 }
 
 TEST_F(TcpServerTest, HostsAgainOnTheSamePortRightAfterStopping) {
@@ -421,7 +405,7 @@ TEST_F(TcpServerTest, StopTimesOutWhileAConnectionDoesNotEndAndCanBeRepeated) {
     EXPECT_STREQ(error.what(), "Terminate Thread Timeout");
   }
   EXPECT_TRUE(server->Active());  // stopping: marked active, not accepting
-  EXPECT_TRUE(Refused(port));
+  EXPECT_TRUE(ConnectRefused(port));
   EXPECT_TRUE(client.WaitClosed());
 
   {

@@ -11,16 +11,12 @@
 #include <stdexcept>
 
 #include "codec/base64.h"
+#include "support/line_cut.h"
 
 namespace yoriba::test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-int RemainingMs(Clock::time_point deadline) {
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
-}
 
 std::runtime_error SystemError(const char* what) {
   return std::runtime_error(std::string(what) + ": " + std::strerror(errno));
@@ -83,13 +79,7 @@ void TestClient::SendLine(std::string_view text, std::chrono::milliseconds wait)
 std::optional<std::string> TestClient::ReadRawLine(std::chrono::milliseconds wait) {
   const auto deadline = Clock::now() + wait;
   for (;;) {
-    const size_t end = received_.find('\n');
-    if (end != std::string::npos) {
-      std::string line = received_.substr(0, end);
-      received_.erase(0, end + 1);
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      return line;
-    }
+    if (std::optional<std::string> line = TakeLine(received_)) return line;
     if (closed_) return std::nullopt;
     pollfd readable{fd_, POLLIN, 0};
     if (poll(&readable, 1, RemainingMs(deadline)) <= 0) return std::nullopt;
@@ -115,6 +105,15 @@ bool TestClient::WaitClosed(std::chrono::milliseconds wait, int* skipped) {
   while (ReadRawLine(std::chrono::milliseconds(RemainingMs(deadline)))) ++lines;
   if (skipped != nullptr) *skipped = lines;
   return closed_;
+}
+
+bool ConnectRefused(uint16_t port) {
+  try {
+    TestClient client(port);
+    return false;
+  } catch (const std::runtime_error&) {
+    return true;
+  }
 }
 
 uint16_t FindFreePort() {

@@ -2,9 +2,8 @@
 
 // A plain blocking guest for tests: one real socket to 127.0.0.1, raw bytes
 // or encoded lines out, lines in, every wait bounded by a deadline so that a
-// fault fails the test instead of hanging it. Lines are cut here on their
-// own (at LF, one CR before it dropped, no length limit), independently of
-// the program's line reader.
+// fault fails the test instead of hanging it. Lines are cut by TakeLine
+// (support/line_cut.h), independently of the program's line reader.
 
 #include <chrono>
 #include <cstdint>
@@ -12,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-namespace yoriba::test {
+#include "support/bounded_wait.h"
 
-inline constexpr std::chrono::milliseconds kWait{3000};
+namespace yoriba::test {
 
 class TestClient {
  public:
@@ -57,6 +56,9 @@ class TestClient {
   std::string received_;  // bytes not yet taken as lines
   bool closed_ = false;
 };
+
+// True when a TestClient cannot connect to 127.0.0.1:port.
+bool ConnectRefused(uint16_t port);
 
 // A port that nothing listens on at this moment: bound to port 0 and
 // released. Only for programs that must be given a port number.
