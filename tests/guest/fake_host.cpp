@@ -10,16 +10,13 @@
 #include <stdexcept>
 
 #include "codec/base64.h"
+#include "support/bounded_wait.h"
+#include "support/line_cut.h"
 
 namespace yoriba::testing {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-int RemainingMs(Clock::time_point deadline) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
-}
 
 bool WaitReadable(int fd, int timeoutMs) {
   pollfd readable{fd, POLLIN, 0};
@@ -60,14 +57,8 @@ bool FakeHost::Accept(int timeoutMs) {
 std::optional<std::string> FakeHost::ReadRawLine(int timeoutMs) {
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
-    const size_t lf = buffer_.find('\n');
-    if (lf != std::string::npos) {
-      std::string line = buffer_.substr(0, lf);
-      buffer_.erase(0, lf + 1);
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      return line;
-    }
-    if (connection_ < 0 || !WaitReadable(connection_, RemainingMs(deadline))) return std::nullopt;
+    if (std::optional<std::string> line = test::TakeLine(buffer_)) return line;
+    if (connection_ < 0 || !WaitReadable(connection_, test::RemainingMs(deadline))) return std::nullopt;
     char chunk[4096];
     const ssize_t got = recv(connection_, chunk, sizeof chunk, 0);
     if (got <= 0) return std::nullopt;
