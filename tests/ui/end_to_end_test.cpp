@@ -18,10 +18,7 @@
 namespace yoriba {
 namespace {
 
-using testing::Instance;
-using testing::Screen;
-using testing::TypeText;
-using testing::WaitUntil;
+using namespace testing;  // the helpers that drive the widgets
 
 QStringList Names(const QListWidget& list) {
   QStringList names;

@@ -15,13 +15,7 @@
 namespace yoriba {
 namespace {
 
-using testing::AnswerMessageBox;
-using testing::BoxSeen;
-using testing::Instance;
-using testing::Lines;
-using testing::Screen;
-using testing::UnexpectedModals;
-using testing::WaitUntil;
+using namespace testing;  // the helpers that drive the widgets
 
 const QString kStopQuestion = QString::fromUtf8("まだ誰かいるみたいだけど強制あぼーんする？（´・ω・｀)");
 

@@ -17,15 +17,7 @@
 namespace yoriba {
 namespace {
 
-using testing::AnswerMessageBox;
-using testing::BoxSeen;
-using testing::FakeHost;
-using testing::Instance;
-using testing::Lines;
-using testing::Screen;
-using testing::Sjis;
-using testing::UnexpectedModals;
-using testing::WaitUntil;
+using namespace testing;  // the helpers that drive the widgets
 
 const QString kInstructionStart = QString::fromUtf8(ui_texts::kInstructionLines[0]);
 

@@ -26,16 +26,7 @@
 namespace yoriba {
 namespace {
 
-using testing::AnswerMessageBox;
-using testing::BoxSeen;
-using testing::FakeHost;
-using testing::Instance;
-using testing::Lines;
-using testing::Screen;
-using testing::Sjis;
-using testing::TypeText;
-using testing::WaitUntil;
-using testing::WhenModal;
+using namespace testing;  // the helpers that drive the widgets
 
 bool AllWhite(const QImage& image) {
   for (int y = 0; y < image.height(); ++y) {
