@@ -13,3 +13,8 @@
       std::abort();                                                                        \
     }                                                                                      \
   } while (false)
+
+// Marks the models and checks of a target: they are the yardstick, not the
+// code under test, so they stay out of the coverage feedback (which then
+// follows only the unit's own branches) and run at full speed.
+#define FUZZ_MODEL __attribute__((no_sanitize("coverage")))

@@ -24,7 +24,7 @@ using yoriba::EConvertError;
 class StringSource : public ByteSource {
  public:
   explicit StringSource(std::string_view data) : data_(data) {}
-  size_t Read(char* buffer, size_t size) override {
+  FUZZ_MODEL size_t Read(char* buffer, size_t size) override {
     const size_t count = std::min(size, data_.size() - position_);
     data_.copy(buffer, count, position_);
     position_ += count;
@@ -38,7 +38,7 @@ class StringSource : public ByteSource {
 
 class StringSink : public ByteSink {
  public:
-  void Write(const char* data, size_t size) override { bytes.append(data, size); }
+  FUZZ_MODEL void Write(const char* data, size_t size) override { bytes.append(data, size); }
   std::string bytes;
 };
 
@@ -47,7 +47,7 @@ struct Decoded {
   std::string failure;  // empty on success
 };
 
-int SixBits(unsigned char c) {
+FUZZ_MODEL int SixBits(unsigned char c) {
   if (c >= 'A' && c <= 'Z') return c - 'A';
   if (c >= 'a' && c <= 'z') return c - 'a' + 26;
   if (c >= '0' && c <= '9') return c - '0' + 52;
@@ -58,7 +58,7 @@ int SixBits(unsigned char c) {
 
 // The decoding rules read literally: whole groups of four, "=" ends its own
 // group, errors in reading order.
-Decoded ModelDecode(std::string_view text) {
+FUZZ_MODEL Decoded ModelDecode(std::string_view text) {
   Decoded result;
   for (size_t at = 0; at < text.size(); at += 4) {
     if (text.size() - at < 4) {
@@ -90,7 +90,7 @@ Decoded ModelDecode(std::string_view text) {
   return result;
 }
 
-void CheckDecoding(std::string_view text) {
+FUZZ_MODEL void CheckDecoding(std::string_view text) {
   const Decoded expected = ModelDecode(text);
 
   std::optional<std::string> decoded;
@@ -118,7 +118,7 @@ void CheckDecoding(std::string_view text) {
   FUZZ_CHECK(sink.bytes == expected.bytes);
 }
 
-void CheckRoundTrip(std::string_view data) {
+FUZZ_MODEL void CheckRoundTrip(std::string_view data) {
   const std::string text = yoriba::EncodeString(data);
   FUZZ_CHECK(text.size() == (data.size() + 2) / 3 * 4);
   const size_t pads = data.size() % 3 == 0 ? 0 : 3 - data.size() % 3;

@@ -18,7 +18,7 @@ namespace {
 
 bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 
-void CheckTrim(std::string_view text) {
+FUZZ_MODEL void CheckTrim(std::string_view text) {
   const std::string trimmed = yoriba::Trim(text);
   // What is left stands in the text at some place, with only blanks and
   // control bytes before and after it.

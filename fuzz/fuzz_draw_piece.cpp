@@ -38,7 +38,7 @@ struct ModelPiece {
 // Field by field: the text before the next ":", trimmed, as an integer; no ":"
 // left means an empty field. At least two points; then points until the
 // payload is used up.
-ModelPiece ModelRead(std::string_view rest) {
+FUZZ_MODEL ModelPiece ModelRead(std::string_view rest) {
   ModelPiece piece;
   std::vector<int32_t> numbers;
   const auto field = [&]() -> bool {

@@ -19,20 +19,20 @@ namespace {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
-std::string_view WithoutLeadingZeros(std::string_view digits) {
+FUZZ_MODEL std::string_view WithoutLeadingZeros(std::string_view digits) {
   while (digits.size() > 1 && digits.front() == '0') digits.remove_prefix(1);
   return digits;
 }
 
 template <typename Predicate>
-bool AllOf(std::string_view digits, Predicate predicate) {
+FUZZ_MODEL bool AllOf(std::string_view digits, Predicate predicate) {
   if (digits.empty()) return false;
   for (const char c : digits)
     if (!predicate(c)) return false;
   return true;
 }
 
-std::optional<int32_t> ModelParse(std::string_view text) {
+FUZZ_MODEL std::optional<int32_t> ModelParse(std::string_view text) {
   text = text.substr(0, text.find('\0'));
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
 

@@ -41,9 +41,8 @@ struct Event {
 
 // Cuts the stream at each LF; a line of more than kMaxLineLength bytes before
 // its LF, or such a tail without LF, is reported once and dropped up to its
-// LF. Returns the bytes left waiting at the end. Like the driver below, not
-// instrumented for coverage: only the reader's own branches guide the search.
-__attribute__((no_sanitize("coverage"))) size_t ModelCut(const std::string& stream, std::vector<Event>& events) {
+// LF. Returns the bytes left waiting at the end.
+FUZZ_MODEL size_t ModelCut(const std::string& stream, std::vector<Event>& events) {
   size_t start = 0;
   while (start < stream.size()) {
     const size_t lineFeed = stream.find('\n', start);
@@ -67,7 +66,7 @@ void CheckBounds(LineReader& reader) { FUZZ_CHECK(reader.Buffered() <= kMaxLineL
 
 // Feeds the stream to a reader the way a connection does and checks every
 // event against the model's.
-__attribute__((no_sanitize("coverage"))) void Drive(const std::string& stream, const std::vector<size_t>& reads,
+FUZZ_MODEL void Drive(const std::string& stream, const std::vector<size_t>& reads,
                                                     uint8_t flags, const std::vector<Event>& expected,
                                                     size_t expectedLeft) {
   // Reads go through Append (flag bit 0), through Tail/Commit, or alternate

@@ -16,7 +16,7 @@ namespace {
 
 // One item per line; CR LF, lone CR and lone LF each end a line; a zero byte
 // ends the payload; a break at the very end adds no item.
-std::vector<std::string> ModelSplit(std::string_view payload) {
+FUZZ_MODEL std::vector<std::string> ModelSplit(std::string_view payload) {
   std::vector<std::string> items;
   std::string current;
   bool open = false;      // bytes seen since the last break
@@ -41,25 +41,21 @@ std::vector<std::string> ModelSplit(std::string_view payload) {
   return items;
 }
 
-bool IsBreakOrEnd(char c) { return c == '\r' || c == '\n' || c == '\0'; }
+FUZZ_MODEL bool IsBreakOrEnd(char c) { return c == '\r' || c == '\n' || c == '\0'; }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string_view input(reinterpret_cast<const char*>(data), size);
-  const size_t marker = input.find('\xFF');
-  const std::string_view payload = input.substr(0, marker);
-
+FUZZ_MODEL void CheckSplit(std::string_view payload) {
   const std::vector<std::string> items = yoriba::SplitNicknameList(payload);
   FUZZ_CHECK(items == ModelSplit(payload));
   for (const std::string& item : items) {
     for (const char c : item) FUZZ_CHECK(!IsBreakOrEnd(c));
   }
+}
 
-  if (marker == std::string_view::npos) return 0;
-  // Names as a host lists them: no line breaks or zero bytes inside.
+// Names as a host lists them (no line breaks or zero bytes inside), taken
+// from list with 0xFE between them, go through BuildRosterPayload and back.
+FUZZ_MODEL void CheckRoundTrip(std::string_view list) {
   std::vector<std::string> names(1);
-  for (const char c : input.substr(marker + 1)) {
+  for (const char c : list) {
     if (c == '\xFE') {
       names.emplace_back();
     } else if (!IsBreakOrEnd(c)) {
@@ -72,5 +68,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> expected = names;
   if (expected.back().empty()) expected.pop_back();
   FUZZ_CHECK(yoriba::SplitNicknameList(built) == expected);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  const size_t marker = input.find('\xFF');
+  const std::string_view payload = input.substr(0, marker);
+
+  CheckSplit(payload);
+
+  if (marker != std::string_view::npos) CheckRoundTrip(input.substr(marker + 1));
   return 0;
 }

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <cstdint>
 
+#include "check.h"
 #include "whiteboard/stroke_point.h"
 
 namespace yoriba::fuzz {
@@ -17,8 +18,7 @@ constexpr QRgb kBlack = 0xFF000000;
 constexpr QRgb kWhite = 0xFFFFFFFF;
 
 // Sets the line's pixels in image to colour; returns how many it set.
-// Not instrumented for coverage: it is the yardstick, not the code under test.
-__attribute__((no_sanitize("coverage"))) inline int64_t ModelLine(QImage& image, StrokePoint from, StrokePoint to, QRgb colour = kBlack) {
+FUZZ_MODEL inline int64_t ModelLine(QImage& image, StrokePoint from, StrokePoint to, QRgb colour = kBlack) {
   __extension__ typedef __int128 Wide;
   const int64_t dx = int64_t{to.x} - from.x;
   const int64_t dy = int64_t{to.y} - from.y;
