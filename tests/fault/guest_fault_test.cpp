@@ -18,7 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "codec/base64.h"
-#include "guest/guest_view.h"
+#include "recording_view.h"
 #include "guest/room_guest.h"
 #include "protocol/line_reader.h"
 #include "streaming_host.h"
@@ -33,34 +33,24 @@ using Clock = std::chrono::steady_clock;
 // Draws on a real whiteboard and writes down every call. While an error is
 // being reported it runs further polls, as the timer does while an error box
 // is open.
-class BoardView : public GuestView {
+class BoardView : public testing::RecordingView {
  public:
-  std::vector<std::string> calls;
-  std::function<void()> whileReporting;
   int reporting = 0;
   int deepestReport = 0;
   Whiteboard board;
 
-  void AppendMessage(const std::string& text) override { calls.push_back("append:" + text); }
-  void ReplaceNicknames(const std::vector<std::string>& names) override {
-    std::string joined;
-    for (const std::string& name : names) joined += "[" + name + "]";
-    calls.push_back("names:" + joined);
-  }
-  void SetJoinedMark(bool joined) override { calls.push_back(joined ? "mark:on" : "mark:off"); }
   void DrawPiece(std::string_view payload) override {
     board.DrawPiece(payload);
-    calls.push_back("draw:" + std::string(payload));
+    RecordingView::DrawPiece(payload);
   }
   void ClearWhiteboard() override {
     board.Clear();
-    calls.push_back("clear");
+    RecordingView::ClearWhiteboard();
   }
   void ReportError(const std::exception& error) override {
     ++reporting;
     deepestReport = std::max(deepestReport, reporting);
-    calls.push_back(std::string("error:") + error.what());
-    if (whileReporting) whileReporting();
+    RecordingView::ReportError(error);
     --reporting;
   }
 };
