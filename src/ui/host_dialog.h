@@ -30,6 +30,7 @@ class TForm2 : public FixedDialog {
   void Button1Click();  // OK
   void Button2Click();  // Cancel
   void Button3Click();  // makes the token into Edit3; the dialog stays open
+  void Button4Click();  // copies Edit3's token as an invite link
 
   QLabel* Label1;
   QLabel* Label2;
@@ -40,6 +41,7 @@ class TForm2 : public FixedDialog {
   QPushButton* Button1;
   QPushButton* Button2;
   QPushButton* Button3;
+  QPushButton* Button4;  // enabled while Edit3 holds a token
 
  private:
   const std::string tokenKey_;

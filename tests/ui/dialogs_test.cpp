@@ -1,5 +1,7 @@
 // The host and the join dialog, driven through their real fields and buttons.
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -68,8 +70,11 @@ TEST_F(DialogsTest, HostDialogLayout) {
   EXPECT_EQ(form2.Edit2->text(), QString());
   EXPECT_EQ(form2.Edit1->geometry(), QRect(280, 8, 33, 20));
   EXPECT_EQ(form2.Edit1->text(), QStringLiteral("23"));
-  EXPECT_EQ(form2.Edit3->geometry(), QRect(72, 40, 241, 20));
+  EXPECT_EQ(form2.Edit3->geometry(), QRect(72, 40, 169, 20));
   EXPECT_TRUE(form2.Edit3->isReadOnly());
+  EXPECT_EQ(form2.Button4->geometry(), QRect(248, 37, 65, 25));
+  EXPECT_EQ(form2.Button4->text(), QString::fromUtf8("ﾘﾝｸをｺﾋﾟｰ"));
+  EXPECT_FALSE(form2.Button4->isEnabled());  // no token yet
   EXPECT_EQ(form2.Button3->geometry(), QRect(8, 72, 147, 25));
   EXPECT_EQ(form2.Button3->text(), QString::fromUtf8("ﾌｼｱﾅｻﾝを作る"));
   EXPECT_EQ(form2.Button1->geometry(), QRect(160, 72, 75, 25));
@@ -273,6 +278,26 @@ TEST_F(DialogsTest, MakeTokenWithBadPortShowsTheErrorAndKeepsTheToken) {
   EXPECT_EQ(seen.text, QStringLiteral("'' is not a valid integer value."));
   EXPECT_EQ(seen.icon, QMessageBox::Critical);
   EXPECT_EQ(form2.Edit3->text(), before);
+}
+
+TEST_F(DialogsTest, CopyLinkButtonCopiesTheTokenShownAsAnInviteLink) {
+  QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+  OpenAnd(form2, [&](FixedDialog*) {
+    QTest::keyClicks(form2.Edit2, QStringLiteral("192.168.0.10"));
+    form2.Edit1->selectAll();
+    QTest::keyClicks(form2.Edit1, QStringLiteral("8080"));
+    QTest::mouseClick(form2.Button4, Qt::LeftButton);  // disabled: nothing to copy yet
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+
+    QTest::mouseClick(form2.Button3, Qt::LeftButton);
+    ASSERT_TRUE(form2.Button4->isEnabled());
+    EXPECT_EQ(TabChain(form2.Edit3, 3), (std::vector<QWidget*>{form2.Edit3, form2.Button4, form2.Button3}));
+    QTest::mouseClick(form2.Button4, Qt::LeftButton);
+    EXPECT_TRUE(form2.isVisible());  // the dialog stays open
+    QTest::mouseClick(form2.Button2, Qt::LeftButton);
+  });
+  // The token "YRcVly3tHWuB7QfkFASmgwODA=" with its "=" encoded.
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("yoriba:YRcVly3tHWuB7QfkFASmgwODA%3D"));
 }
 
 TEST_F(DialogsTest, MakeTokenWithEmptyAddress) {
