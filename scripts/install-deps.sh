@@ -10,6 +10,7 @@ packages=(
   libbenchmark-dev
   clang libclang-rt-14-dev
   fonts-noto-cjk
+  librsvg2-bin dpkg-dev desktop-file-utils appstream systemd
 )
 packages+=("$@")
 
