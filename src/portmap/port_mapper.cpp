@@ -46,6 +46,7 @@ void PortMapper::Run() {
                     " (UPnP, then NAT-PMP)");
   std::unique_ptr<Router> router = FindRouter();
   if (!router) {
+    if (Stopped()) return;
     callbacks_.report("PortMap: no router answered; port " + std::to_string(port_) +
                       " is not opened (open it by hand in the router's settings)");
     return;

@@ -10,6 +10,7 @@ namespace yoriba {
 namespace {
 
 constexpr const char* kDescription = "Yoriba";
+constexpr const char* kGatewaySearch = "urn:schemas-upnp-org:device:InternetGatewayDevice:1";
 
 // What UPNP_GetValidIGD said, the same whichever library version said it.
 enum class IgdAnswer { kNone, kConnected, kReservedOrNotConnected, kNotIgd };
@@ -87,9 +88,12 @@ class UpnpRouter : public Router {
 }  // namespace
 
 std::unique_ptr<Router> FindUpnpRouter(std::chrono::milliseconds wait, const PortmapReport& report) {
+  // One search, for the first version of the gateway device, which later
+  // versions answer too: the library's own round asks for four kinds one
+  // after the other, each with the whole wait, 8 s when nobody answers.
   int error = 0;
-  UPNPDev* devices = upnpDiscover(static_cast<int>(wait.count()), nullptr, nullptr, UPNP_LOCAL_PORT_ANY,
-                                  0, 2, &error);
+  UPNPDev* devices = upnpDiscoverDevice(kGatewaySearch, static_cast<int>(wait.count()), nullptr, nullptr,
+                                        UPNP_LOCAL_PORT_ANY, 0, 2, &error);
   if (devices == nullptr) {
     report(error == UPNPDISCOVER_SUCCESS ? "UPnP: no router answered"
                                          : "UPnP: discovery failed: " + Words(error));
