@@ -28,7 +28,7 @@ constexpr int kExitCannotHost = 1;
 constexpr int kExitUsage = 2;
 
 constexpr const char* kUsage =
-    "Usage: yoriba-host --port PORT [--address ADDRESS] [--upnp]\n"
+    "Usage: yoriba-host --port PORT [--address ADDRESS]\n"
     "Hosts a Yoriba chat room without a window until SIGINT or SIGTERM.\n"
     "\n"
     "  --port PORT        TCP port to listen on, on every local IPv4 interface\n"
