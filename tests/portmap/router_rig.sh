@@ -152,8 +152,8 @@ CONF
 case $action in
   up)
     shift 2
-    trap 'down' ERR
-    up "$@" || { down; exit 1; }
+    trap '[[ $? -eq 0 ]] || down' EXIT  # a failed "up" leaves nothing behind
+    up "$@"
     ;;
   down) down ;;
   *) fail "unknown action $action" ;;
