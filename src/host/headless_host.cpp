@@ -113,7 +113,9 @@ int Host(int32_t port, const std::string& address, const std::string& tokenKey, 
         [&host](std::string message) { host.AddDebugLine(message); },
         [&host, &address, &tokenKey](std::string outside) {
           // An address given on the command line always wins.
-          if (address.empty()) host.AddDebugLine("Address:" + MakeToken(outside, host.ListenPort(), tokenKey));
+          if (address.empty()) {
+            host.AddDebugLine("Address:" + MakeToken(outside, host.ListenPort(), tokenKey));
+          }
         }});
   }
 

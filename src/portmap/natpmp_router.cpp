@@ -72,7 +72,8 @@ class NatPmpSession {
       timeval retry{};
       getnatpmprequesttimeout(&nat_, &retry);
       const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
-      const long long pause = std::clamp<long long>(retry.tv_sec * 1000000LL + retry.tv_usec, 0, left.count());
+      const long long pause =
+          std::clamp<long long>(retry.tv_sec * 1000000LL + retry.tv_usec, 0, left.count());
       timeval timeout{static_cast<time_t>(pause / 1000000), static_cast<suseconds_t>(pause % 1000000)};
       fd_set readable;
       FD_ZERO(&readable);

@@ -74,9 +74,10 @@ void PortMapper::Run() {
 }
 
 std::unique_ptr<Router> PortMapper::FindRouter() {
-  if (std::unique_ptr<Router> router = FindUpnpRouter(timing_.discovery, callbacks_.report)) return router;
+  const PortmapReport report = [this](std::string message) { callbacks_.report("PortMap: " + message); };
+  if (std::unique_ptr<Router> router = FindUpnpRouter(timing_.discovery, report)) return router;
   if (Stopped()) return nullptr;
-  return FindNatPmpRouter(timing_.discovery, callbacks_.report);
+  return FindNatPmpRouter(timing_.discovery, report);
 }
 
 void PortMapper::KeepMapped(Router& router, const std::string& outside) {

@@ -99,7 +99,7 @@ TEST_F(HostProgramTest, UpnpRouterMapsThePortForAGuestOutside) {
   const std::string token = MakeToken(kOutsideAddress, port, TokenKeyFromEnvironment());
   ExpectInOrder({" Machine:", " SocketVer:", " Address:YR",
                  "PortMap: asking the router to open port " + std::to_string(port),
-                 "UPnP: router found at http://192.168.77.1:",
+                 "PortMap: UPnP: router found at http://192.168.77.1:",
                  std::string("PortMap: LAN address ") + kLanAddress + ":" + std::to_string(port),
                  std::string("PortMap: outside address ") + kOutsideAddress,
                  // The rig's outside address is a reserved one, as behind a second NAT.
@@ -117,9 +117,10 @@ TEST_F(HostProgramTest, UpnpRouterMapsThePortForAGuestOutside) {
 TEST_F(HostProgramTest, NatPmpOnlyRouterMapsThePort) {
   Start(RouterRig::Kind::kNatPmp);
   ASSERT_TRUE(host->WaitForLine(Mapped("NAT-PMP"))) << Text(host->Lines());
-  ExpectInOrder({"UPnP: no router answered", "NAT-PMP: router found at 192.168.77.1",
+  ExpectInOrder({"PortMap: UPnP: no router answered", "PortMap: NAT-PMP: router found at 192.168.77.1",
                  std::string("PortMap: LAN address ") + kLanAddress,
-                 std::string("PortMap: outside address ") + kOutsideAddress, " Address:YR", Mapped("NAT-PMP")});
+                 std::string("PortMap: outside address ") + kOutsideAddress, " Address:YR",
+                 Mapped("NAT-PMP")});
   const std::optional<TokenTarget> target = PublishedTarget(host->Lines());
   ASSERT_TRUE(target);
   ChatFrom(rig->Wan(), target->host, static_cast<uint16_t>(target->port));
@@ -129,8 +130,9 @@ TEST_F(HostProgramTest, NatPmpOnlyRouterMapsThePort) {
 TEST_F(HostProgramTest, RefusingRouterGivesItsErrorAndTheRoomWorksOnTheLan) {
   Start(RouterRig::Kind::kRefusing);
   ASSERT_TRUE(host->WaitForLine("refused to map port")) << Text(host->Lines());
-  ExpectInOrder({"UPnP: router found at", std::string("PortMap: outside address ") + kOutsideAddress,
-                 "PortMap: UPnP: the router refused to map port " + std::to_string(port) + ": UPnP error 606"});
+  ExpectInOrder({"PortMap: UPnP: router found at", std::string("PortMap: outside address ") + kOutsideAddress,
+                 "PortMap: UPnP: the router refused to map port " + std::to_string(port) +
+                     ": UPnP error 606"});
   EXPECT_EQ(rig->Forwardings().find(Forwarding()), std::string::npos) << rig->Forwardings();
   ChatFrom(rig->Lan(), kLanAddress, port);
   EXPECT_TRUE(ClosedFrom(rig->Wan(), kOutsideAddress, port));
@@ -141,7 +143,8 @@ TEST_F(HostProgramTest, RefusingRouterGivesItsErrorAndTheRoomWorksOnTheLan) {
 TEST_F(HostProgramTest, SilentNetworkSaysNoRouterAndTheRoomWorksOnTheLan) {
   Start(RouterRig::Kind::kSilent);
   ASSERT_TRUE(host->WaitForLine("PortMap: no router answered")) << Text(host->Lines());
-  ExpectInOrder({"PortMap: asking the router", "UPnP: no router answered", "NAT-PMP: no router answered",
+  ExpectInOrder({"PortMap: asking the router", "PortMap: UPnP: no router answered",
+                 "PortMap: NAT-PMP: no router answered",
                  "PortMap: no router answered; port " + std::to_string(port) + " is not opened"});
   ChatFrom(rig->Lan(), kLanAddress, port);
   host->Terminate();

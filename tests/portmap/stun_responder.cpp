@@ -66,7 +66,8 @@ int main(int argc, char** argv) {
   for (;;) {
     sockaddr_in from{};
     socklen_t fromSize = sizeof from;
-    const ssize_t size = recvfrom(fd, request, sizeof request, 0, reinterpret_cast<sockaddr*>(&from), &fromSize);
+    const ssize_t size =
+        recvfrom(fd, request, sizeof request, 0, reinterpret_cast<sockaddr*>(&from), &fromSize);
     if (size < static_cast<ssize_t>(kHeaderSize)) continue;
     if (((request[0] << 8) | request[1]) != kBindingRequest) continue;
 
