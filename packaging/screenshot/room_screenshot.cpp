@@ -6,6 +6,7 @@
 //   yoriba-screenshot OUTPUT.png
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QInputMethodEvent>
 #include <QLineEdit>
@@ -152,11 +153,17 @@ int Run(const QString& output) {
   WhenOpen(hanako.form2, [&] {
     Retype(hanako.form2.Edit2, QStringLiteral("127.0.0.1"));
     Retype(hanako.form2.Edit1, port);
+    // A room on the loopback: nothing to ask the router.
+    if (hanako.form2.CheckBox1->isChecked()) QTest::keyClick(hanako.form2.CheckBox1, Qt::Key_Space);
     QTest::mouseClick(hanako.form2.Button3, Qt::LeftButton);
     QTest::mouseClick(hanako.form2.Button1, Qt::LeftButton);
   });
   hanako.form1.Server1->trigger();
   const QString token = hanako.form2.Edit3->text();
+  if (hanako.form2.CheckBox1->isChecked()) {
+    std::fputs("yoriba-screenshot: the router check box stayed on\n", stderr);
+    return 1;
+  }
 
   WhenOpen(hanako.form3, [&] {
     Retype(hanako.form3.Edit1, QString::fromUtf8("ﾊﾅｺ"));
