@@ -57,7 +57,7 @@ void RoomGuest::Poll() {
   if (!impl_->client.Connected()) return;
   std::string text;
   try {
-    text = DecodeString(impl_->client.ReadLine(kReadWaitMs));
+    text = DecodeString(impl_->client.ReadLine(kReadWaitMs).value_or(std::string()));
   } catch (const std::exception&) {
     // A line that cannot be read or decoded is dropped; the next tick reads on.
     text.clear();
