@@ -8,8 +8,8 @@
 namespace yoriba {
 
 // What the guest shows; implemented by the main window. Texts are Shift-JIS.
-// A poll tick hands each pane its changes once (see TickChanges), so these
-// calls are made per tick, not per received line.
+// A poll tick gathers its changes (see TickChanges): the nickname list and
+// the repaint come once per tick, the log's texts in a few large edits.
 class GuestView {
  public:
   virtual ~GuestView() = default;

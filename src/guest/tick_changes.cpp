@@ -6,7 +6,10 @@
 
 namespace yoriba {
 
-void TickChanges::AppendMessage(std::string_view text) { messages_.emplace_back(text); }
+void TickChanges::AppendMessage(std::string_view text) {
+  messages_.emplace_back(text);
+  if (messages_.size() >= kMessagesPerEdit) ShowMessages();
+}
 
 void TickChanges::ReplaceNicknames(std::vector<std::string> names) { nicknames_ = std::move(names); }
 
@@ -20,18 +23,24 @@ void TickChanges::ClearWhiteboard() {
   view_.ClearWhiteboard();
 }
 
-void TickChanges::Show() {
-  // Emptied before the view runs, so that a view error leaves nothing behind
-  // to be shown a second time.
+// Each part is emptied before the view runs, so that a view error leaves
+// nothing behind to be shown a second time.
+void TickChanges::ShowMessages() {
+  if (messages_.empty()) return;
   std::vector<std::string> messages;
   messages.swap(messages_);
-  std::optional<std::vector<std::string>> nicknames;
-  nicknames.swap(nicknames_);
-  const bool repaint = std::exchange(repaint_, false);
+  messages_.reserve(kMessagesPerEdit);
+  view_.AppendMessages(messages);
+}
 
-  if (!messages.empty()) view_.AppendMessages(messages);
-  if (nicknames) view_.ReplaceNicknames(*nicknames);
-  if (repaint) view_.RepaintWhiteboard();
+void TickChanges::Show() {
+  ShowMessages();
+  if (nicknames_) {
+    const std::vector<std::string> nicknames = std::move(*nicknames_);
+    nicknames_.reset();
+    view_.ReplaceNicknames(nicknames);
+  }
+  if (std::exchange(repaint_, false)) view_.RepaintWhiteboard();
 }
 
 }  // namespace yoriba

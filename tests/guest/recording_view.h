@@ -2,6 +2,7 @@
 
 // A GuestView that writes down every call, for checking what the guest did.
 
+#include <cstddef>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -15,15 +16,15 @@ class RecordingView : public GuestView {
  public:
   // One entry per call, one "append:" entry per appended text.
   std::vector<std::string> calls;
-  // Calls of AppendMessages: the log changed this many times.
-  int appendCalls = 0;
+  // How many texts each call of AppendMessages brought.
+  std::vector<size_t> appendSizes;
   // Runs inside ReportError, while the poll that hit the error is running.
   std::function<void()> whileReporting;
   // When set, DrawPiece throws this message.
   std::string drawError;
 
   void AppendMessages(const std::vector<std::string>& texts) override {
-    ++appendCalls;
+    appendSizes.push_back(texts.size());
     for (const std::string& text : texts) calls.push_back("append:" + text);
   }
   void ReplaceNicknames(const std::vector<std::string>& names) override {

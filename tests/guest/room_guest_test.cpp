@@ -10,6 +10,7 @@
 
 #include "codec/base64.h"
 #include "fake_host.h"
+#include "guest/tick_changes.h"
 #include "protocol/fixed_texts.h"
 #include "recording_view.h"
 #include "stepping_clock.h"
@@ -150,7 +151,7 @@ TEST_F(RoomGuestTest, ATickStopsAtItsBudgetAndTheRestWaitsInOrder) {
     guest.Poll();
     ASSERT_EQ(view.calls.size(), static_cast<size_t>(5 * tick));
     EXPECT_EQ(view.calls.back(), "append:line " + std::to_string(5 * tick - 1));
-    EXPECT_EQ(view.appendCalls, tick);
+    EXPECT_EQ(view.appendSizes.size(), static_cast<size_t>(tick));
   }
   guest.Poll();
   EXPECT_EQ(view.calls.size(), 30u);
@@ -199,9 +200,10 @@ TEST_F(RoomGuestTest, AThousandEntriesWithRostersAndPiecesShowInAFewTicks) {
   EXPECT_LE(view.Only("names:").size(), static_cast<size_t>(ticks));
   EXPECT_GE(ticks, 3);
   EXPECT_LE(ticks, 4);
-  // The log took its lines, and the whiteboard its repaint, once per tick.
-  EXPECT_LE(view.appendCalls, ticks);
+  // The whiteboard was repainted once per tick, not per piece; the log took
+  // its lines in a few large edits.
   EXPECT_LE(view.Only("repaint").size(), static_cast<size_t>(ticks));
+  EXPECT_LE(view.appendSizes.size(), ticks + 1000 / TickChanges::kMessagesPerEdit);
 }
 
 TEST_F(RoomGuestTest, AMalformedPieceReportsOnceAndTheLinesAfterItFollow) {

@@ -31,13 +31,26 @@ TEST(TickChanges, EachPaneChangesOnceWithWhatTheTickGathered) {
   changes.Show();
   EXPECT_EQ(view.calls, (std::vector<std::string>{"append:one", "append:two", "append:three",
                                                   "names:[c]", "repaint"}));
-  EXPECT_EQ(view.appendCalls, 1);
+  EXPECT_EQ(view.appendSizes, std::vector<size_t>{3});
 
   // Shown once: nothing is left for the next tick.
   view.calls.clear();
   changes.Show();
   EXPECT_TRUE(view.calls.empty());
-  EXPECT_EQ(view.appendCalls, 1);
+  EXPECT_EQ(view.appendSizes, std::vector<size_t>{3});
+}
+
+TEST(TickChanges, ALongRunOfTextsGoesToTheLogInEditsOfAFixedSize) {
+  constexpr size_t kEdit = TickChanges::kMessagesPerEdit;
+  RecordingView view;
+  TickChanges changes(view);
+  for (size_t i = 0; i < 2 * kEdit + 7; ++i) changes.AppendMessage(std::to_string(i));
+  // The full edits went out as they filled; the rest waits for the tick's end.
+  EXPECT_EQ(view.appendSizes, (std::vector<size_t>{kEdit, kEdit}));
+  changes.Show();
+  EXPECT_EQ(view.appendSizes, (std::vector<size_t>{kEdit, kEdit, 7}));
+  ASSERT_EQ(view.calls.size(), 2 * kEdit + 7);
+  for (size_t i = 0; i < view.calls.size(); ++i) EXPECT_EQ(view.calls[i], "append:" + std::to_string(i));
 }
 
 TEST(TickChanges, AnEmptyRosterStillEmptiesTheList) {
