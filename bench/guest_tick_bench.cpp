@@ -8,6 +8,9 @@
 //                            handles all N: what the budget keeps a tick from
 //   BM_LogAppend/N/batch     N entries into the message log, one edit per
 //                            entry (0) or one edit for all (1)
+//   BM_LogAppendToLongLog    one edit of 100 entries onto a log that holds
+//                            30,000 at the start (90,000 lines) and grows by
+//                            each round: a long session
 //
 // Run with QT_QPA_PLATFORM=offscreen (set here when unset).
 
@@ -184,6 +187,23 @@ BENCHMARK(BM_LogAppend)
     ->ArgsProduct({{10, 50, 100, 1000, 10000}, {0, 1}})
     ->ArgNames({"entries", "batch"})
     ->Unit(benchmark::kMillisecond);
+
+void BM_LogAppendToLongLog(benchmark::State& state) {
+  JoinedWindow window;
+  QStringList earlier;
+  for (int i = 0; i < 30000; ++i) earlier << yoriba::ScreenText(Entry(i));
+  yoriba::AppendToLog(*window.form1.MsgLog, earlier);
+  QApplication::processEvents();
+  QStringList entries;
+  for (int i = 0; i < 100; ++i) entries << yoriba::ScreenText(Entry(i));
+  for (auto _ : state) {
+    yoriba::AppendToLog(*window.form1.MsgLog, entries);
+    state.PauseTiming();
+    QApplication::processEvents();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_LogAppendToLongLog)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
