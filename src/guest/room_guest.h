@@ -40,7 +40,7 @@ class RoomGuest {
   // How long one tick of the poll may hold the user-interface thread: the
   // same bound as a timed read's wait, so that a busy room's backlog is
   // worked off over several ticks while the window stays responsive.
-  static constexpr std::chrono::microseconds kTickBudget{5000};
+  static constexpr std::chrono::milliseconds kTickBudget{5};
 
   // One tick of the 100 ms poll: handles complete lines in order until none
   // is left or the tick has used kTickBudget; the rest waits, in order, for
