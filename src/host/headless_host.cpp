@@ -12,11 +12,13 @@
 
 #include "host/debug_line_printer.h"
 #include "host/room_host.h"
+#include "portmap/port_mapper.h"
 #include "text/convert_error.h"
 #include "text/cp932.h"
 #include "text/date_time.h"
 #include "text/integer.h"
 #include "text/trim.h"
+#include "token/token.h"
 #include "token/token_key.h"
 
 namespace yoriba {
@@ -32,6 +34,9 @@ constexpr const char* kUsage =
     "  --port PORT        TCP port to listen on, on every local IPv4 interface\n"
     "  --address ADDRESS  address at which guests reach this machine; it goes\n"
     "                     into the connection token (default: empty)\n"
+    "  --upnp             open the port on the home router (UPnP IGD or NAT-PMP)\n"
+    "                     while hosting; without --address, the router's outside\n"
+    "                     address goes into a further Address: line\n"
     "  --help             show this text\n"
     "\n"
     "Debug lines, the connection token among them (the line Address:YR...),\n"
@@ -43,6 +48,7 @@ struct Options {
   bool help = false;
   std::optional<std::string> port;  // as given, UTF-8
   std::string address;
+  bool upnp = false;
 };
 
 // Nothing when the command line is not understood.
@@ -56,6 +62,8 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
       options.port = argv[++i];
     } else if (option == "--address" && i + 1 < argc) {
       options.address = argv[++i];
+    } else if (option == "--upnp") {
+      options.upnp = true;
     } else {
       return std::nullopt;
     }
@@ -79,7 +87,7 @@ void RaiseOpenFileLimit() {
 
 // Hosts until a stop signal arrives. The signals are blocked in every
 // thread and taken here by sigwait, so no work runs in a signal handler.
-int Host(int32_t port, const std::string& address, const std::string& tokenKey) {
+int Host(int32_t port, const std::string& address, const std::string& tokenKey, bool upnp) {
   sigset_t stopSignals;
   sigemptyset(&stopSignals);
   sigaddset(&stopSignals, SIGINT);
@@ -97,10 +105,24 @@ int Host(int32_t port, const std::string& address, const std::string& tokenKey) 
     PrintError(error.what());
     return kExitCannotHost;
   }
+  // Declared after the host, so that its last lines still reach the host,
+  // and ended before it: the mapping is removed whatever ends the room.
+  std::optional<PortMapper> mapper;
+  if (upnp) {
+    mapper.emplace(host.BoundPort(), PortMapper::Callbacks{
+        [&host](std::string message) { host.AddDebugLine(message); },
+        [&host, &address, &tokenKey](std::string outside) {
+          // An address given on the command line always wins.
+          if (address.empty()) {
+            host.AddDebugLine("Address:" + MakeToken(outside, host.ListenPort(), tokenKey));
+          }
+        }});
+  }
 
   int signal = 0;
   while (sigwait(&stopSignals, &signal) != 0) {
   }
+  if (mapper) mapper->Stop();  // removes the mapping while the room stops
   try {
     host.StopHosting();
   } catch (const std::exception& error) {
@@ -134,7 +156,7 @@ int RunHeadlessHost(int argc, char** argv) {
   }
 
   RaiseOpenFileLimit();
-  return Host(port, Trim(Utf8ToCp932(options->address)), tokenKey);
+  return Host(port, Trim(Utf8ToCp932(options->address)), tokenKey, options->upnp);
 }
 
 }  // namespace yoriba

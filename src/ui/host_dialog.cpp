@@ -1,5 +1,6 @@
 #include "ui/host_dialog.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -28,6 +29,11 @@ TForm2::TForm2(std::string tokenKey, QWidget* owner)
   Button3 = PlaceButton(this, 8, 72, 147, ui_texts::kMakeTokenButton);
   Button1 = PlaceButton(this, 160, 72, 75, ui_texts::kOkButton);
   Button2 = PlaceButton(this, 240, 72, 75, ui_texts::kCancelButton);
+  // A row below the buttons, for the router's port.
+  setFixedSize(321, 129);
+  CheckBox1 = new QCheckBox(QString::fromUtf8(ui_texts::kOpenRouterPortCheckBox), this);
+  CheckBox1->setGeometry(8, 102, 305, 20);
+  CheckBox1->setChecked(true);
   // Enter in a text field takes the default button: Cancel, never OK.
   Button2->setDefault(true);
 
@@ -36,6 +42,7 @@ TForm2::TForm2(std::string tokenKey, QWidget* owner)
   setTabOrder(Button1, Button2);
   setTabOrder(Button2, Edit3);
   setTabOrder(Edit3, Button3);
+  setTabOrder(Button3, CheckBox1);
 
   connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
   connect(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
@@ -46,6 +53,8 @@ TForm2::TForm2(std::string tokenKey, QWidget* owner)
 std::string TForm2::GetGlobalIP() const { return Trim(ProgramText(Edit2->text())); }
 
 int32_t TForm2::GetPort() const { return StrToInt(Trim(ProgramText(Edit1->text()))); }
+
+bool TForm2::GetOpenRouterPort() const { return CheckBox1->isChecked(); }
 
 void TForm2::Button1Click() { done(kOk); }
 

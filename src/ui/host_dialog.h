@@ -1,13 +1,15 @@
 #pragma once
 
 // The host dialog: the global IP address and the port of the room to host,
-// and the button that makes the connection token to publish.
+// the button that makes the connection token to publish, and whether to
+// open the port on the home router.
 
 #include <cstdint>
 #include <string>
 
 #include "ui/fixed_dialog.h"
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -26,6 +28,8 @@ class TForm2 : public FixedDialog {
   // Edit1 trimmed and read as an integer; no range test. Throws
   // EConvertError("'<text>' is not a valid integer value").
   int32_t GetPort() const;
+  // Whether hosting opens the port on the home router (on unless unticked).
+  bool GetOpenRouterPort() const;
 
   void Button1Click();  // OK
   void Button2Click();  // Cancel
@@ -40,6 +44,7 @@ class TForm2 : public FixedDialog {
   QPushButton* Button1;
   QPushButton* Button2;
   QPushButton* Button3;
+  QCheckBox* CheckBox1;  // open the port on the router
 
  private:
   const std::string tokenKey_;

@@ -52,6 +52,7 @@ inline constexpr const char* kTokenLabel = "ﾌｼｱﾅｻﾝ :";
 inline constexpr const char* kMakeTokenButton = "ﾌｼｱﾅｻﾝを作る";
 inline constexpr const char* kOkButton = "おｋ";
 inline constexpr const char* kCancelButton = "やめる";
+inline constexpr const char* kOpenRouterPortCheckBox = "ﾙｰﾀｰのﾎﾟｰﾄを開ける (UPnP)";
 
 // Join dialog.
 inline constexpr const char* kJoinDialogCaption = "ｽﾚを開く";

@@ -1,5 +1,6 @@
 // The host and the join dialog, driven through their real fields and buttons.
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -54,7 +55,7 @@ std::vector<QWidget*> TabChain(QWidget* start, int count) {
 
 TEST_F(DialogsTest, HostDialogLayout) {
   EXPECT_EQ(form2.windowTitle(), QString::fromUtf8("ｽﾚを立てる"));
-  EXPECT_EQ(form2.size(), QSize(321, 105));
+  EXPECT_EQ(form2.size(), QSize(321, 129));  // a row below the buttons for the router's port
   EXPECT_EQ(form2.minimumSize(), form2.maximumSize());
   EXPECT_FALSE(form2.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
   EXPECT_TRUE(form2.windowFlags() & Qt::WindowCloseButtonHint);
@@ -78,9 +79,12 @@ TEST_F(DialogsTest, HostDialogLayout) {
   EXPECT_EQ(form2.Button2->text(), QString::fromUtf8("やめる"));
   EXPECT_TRUE(form2.Button2->isDefault());
   EXPECT_FALSE(form2.Button1->isDefault());
-  EXPECT_EQ(TabChain(form2.Edit2, 6),
+  EXPECT_EQ(form2.CheckBox1->geometry(), QRect(8, 102, 305, 20));
+  EXPECT_EQ(form2.CheckBox1->text(), QString::fromUtf8("ﾙｰﾀｰのﾎﾟｰﾄを開ける (UPnP)"));
+  EXPECT_TRUE(form2.CheckBox1->isChecked());
+  EXPECT_EQ(TabChain(form2.Edit2, 7),
             (std::vector<QWidget*>{form2.Edit2, form2.Edit1, form2.Button1, form2.Button2,
-                                   form2.Edit3, form2.Button3}));
+                                   form2.Edit3, form2.Button3, form2.CheckBox1}));
 }
 
 TEST_F(DialogsTest, JoinDialogLayout) {
