@@ -309,6 +309,7 @@ void TForm1::Client1Click() {
 
 void TForm1::N1Click() {
   ClearWhiteboard();
+  Image1->repaint();
   guest_->SendLine(kClearMessage);
 }
 
@@ -351,28 +352,30 @@ void TForm1::Image1MouseUp(Qt::MouseButton button, int x, int y) {
   if (piece) guest_->SendLine(*piece);
 }
 
-void TForm1::AppendMessage(const std::string& text) { AppendToLog(*MsgLog, ScreenText(text)); }
+void TForm1::AppendMessages(const std::vector<std::string>& texts) {
+  QStringList lines;
+  lines.reserve(static_cast<qsizetype>(texts.size()));
+  for (const std::string& text : texts) lines << ScreenText(text);
+  AppendToLog(*MsgLog, lines);
+}
 
 void TForm1::ReplaceNicknames(const std::vector<std::string>& names) {
+  QStringList items;
+  items.reserve(static_cast<qsizetype>(names.size()));
+  for (const std::string& name : names) items << QString::fromStdString(Cp932ToUtf8(name));
   LoginUsr->clear();
-  for (const std::string& name : names) LoginUsr->addItem(QString::fromStdString(Cp932ToUtf8(name)));
+  LoginUsr->addItems(items);
 }
 
 void TForm1::SetJoinedMark(bool joined) { Client1->setChecked(joined); }
 
-void TForm1::DrawPiece(std::string_view payload) {
-  // The lines drawn before a bad field stay and are shown too.
-  struct RepaintOnExit {
-    QWidget* image;
-    ~RepaintOnExit() { image->update(); }
-  } repaint{Image1};
-  board_.DrawPiece(payload);
-}
+void TForm1::DrawPiece(std::string_view payload) { board_.DrawPiece(payload); }
 
-void TForm1::ClearWhiteboard() {
-  board_.Clear();
-  Image1->repaint();
-}
+void TForm1::ClearWhiteboard() { board_.Clear(); }
+
+// Painted when the tick returns to the event loop, with whatever else
+// changed on the whiteboard meanwhile.
+void TForm1::RepaintWhiteboard() { Image1->update(); }
 
 void TForm1::ReportError(const std::exception& error) { ShowErrorBox(this, error.what()); }
 

@@ -72,11 +72,12 @@ class TForm1 : public QMainWindow, public GuestView {
   void Image1MouseUp(Qt::MouseButton button, int x, int y);
 
   // GuestView
-  void AppendMessage(const std::string& text) override;
+  void AppendMessages(const std::vector<std::string>& texts) override;
   void ReplaceNicknames(const std::vector<std::string>& names) override;
   void SetJoinedMark(bool joined) override;
   void DrawPiece(std::string_view payload) override;
   void ClearWhiteboard() override;
+  void RepaintWhiteboard() override;
   void ReportError(const std::exception& error) override;
 
   // Components.
