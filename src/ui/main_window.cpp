@@ -391,7 +391,10 @@ void TForm1::HandOverDebugLine(std::string line) {
 }
 
 void TForm1::DrainDebugLines() {
-  for (const std::string& line : debugLines_.TakeAll()) AppendToLog(*DbgLog, ScreenText(line));
+  // A burst (a hundred guests logging in) goes into the log as one edit.
+  QStringList texts;
+  for (const std::string& line : debugLines_.TakeAll()) texts.append(ScreenText(line));
+  AppendToLog(*DbgLog, texts);
 }
 
 }  // namespace yoriba
