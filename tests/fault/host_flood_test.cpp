@@ -45,7 +45,7 @@ TEST(HostFloodTest, OverlongLinesGarbageAndEndlessBytesEndOnlyTheirSenders) {
   constexpr size_t kChatters = 20;
   constexpr size_t kEach = 10;  // guests of each flooding kind
   constexpr int kLinesPerChatter = 10;
-  auto host = StartHost(kWriteTimeout);
+  auto host = StartHost(kStallLimit);
   GuestSwarm swarm(host->BoundPort());
 
   const size_t chatters = swarm.Arrive(kChatters, [](size_t g) { return Named("chatter", g); }, 20s);
@@ -156,7 +156,7 @@ TEST(HostFloodTest, OverlongLinesGarbageAndEndlessBytesEndOnlyTheirSenders) {
 TEST(HostFloodTest, GuestThatNeverReadsDepartsWhileTheOthersKeepReceiving) {
   constexpr size_t kReaders = 10;
   constexpr int kLinesPerReader = 100;
-  auto host = StartHost(kWriteTimeout);
+  auto host = StartHost(kStallLimit);
   GuestSwarm swarm(host->BoundPort());
 
   const size_t readers = swarm.Arrive(kReaders, [](size_t g) { return Named("reader", g); }, 20s);
@@ -228,9 +228,9 @@ TEST(HostFloodTest, GuestThatNeverReadsDepartsWhileTheOthersKeepReceiving) {
   const auto ms = [](Clock::duration d) {
     return static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
   };
-  std::printf("[ figures  ] stuck guest took %zu lines and departed %lld ms into the chat (write limit "
+  std::printf("[ figures  ] stuck guest took %zu lines and departed %lld ms into the chat (stall limit "
               "%lld ms); %zu lines to %zu readers took %lld ms\n",
-              got.size(), ms(departed - chatStarted), static_cast<long long>(kWriteTimeout.count()),
+              got.size(), ms(departed - chatStarted), static_cast<long long>(kStallLimit.count()),
               kReaders * kLinesPerReader, kReaders, ms(chatTook));
 }
 
