@@ -169,7 +169,7 @@ bool ConnectionWriter::Flush(const std::shared_ptr<ServerConnection>& shared, Cl
 }
 
 void ConnectionWriter::End(ServerConnection& connection) {
-  connection.Close();
+  if (connection.Open()) connection.Abort();
   connection.Stop();
   connection.DropQueue();
   if (connection.waitingForRoom_) StopWaitingForRoom(connection);

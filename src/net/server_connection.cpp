@@ -52,6 +52,12 @@ void ServerConnection::Close() {
   Release(queued_);
 }
 
+void ServerConnection::Abort() {
+  const linger reset{1, 0};
+  setsockopt(fd_, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+  Close();  // the reset follows when the descriptor is closed
+}
+
 std::string ServerConnection::LocalAddress() const {
   sockaddr_in local{};
   socklen_t size = sizeof local;

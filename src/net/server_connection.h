@@ -39,6 +39,12 @@ class ServerConnection : public std::enable_shared_from_this<ServerConnection> {
   void Close();
   bool Open() const { return open_.load(); }
 
+  // Ends a connection that cannot keep up: like Close, but its release
+  // resets it, dropping what the system still holds for it, so that the
+  // guest learns of the end at once instead of after reading megabytes at
+  // its own pace, and the memory is given back at once too.
+  void Abort();
+
   // Marks the thread to leave its loop once the current read step returns.
   // Does not close the connection; stopping twice does nothing more.
   void Stop() { stopped_.store(true); }

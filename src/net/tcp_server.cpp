@@ -247,7 +247,7 @@ void TcpServer::Enqueue(const std::shared_ptr<ServerConnection>& connection, std
       break;
     case ServerConnection::Queued::kOverLimit:
       // Too far behind: it departs like any other ending.
-      connection->Close();
+      connection->Abort();
       connection->Stop();
       break;
     case ServerConnection::Queued::kAppended:
