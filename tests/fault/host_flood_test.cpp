@@ -157,6 +157,11 @@ TEST(HostFloodTest, GuestThatNeverReadsDepartsWhileTheOthersKeepReceiving) {
   constexpr size_t kReaders = 10;
   constexpr int kLinesPerReader = 100;
   auto host = StartHost(kStallLimit);
+  // The whole chat, 8 MB for each reader, is sent at once, and this
+  // one-thread swarm may read a guest several megabytes late under a
+  // sanitizer: here only the stall may end a guest (the queue limit has
+  // tests of its own).
+  host->SetSendQueueLimit(256 * 1024 * 1024);
   GuestSwarm swarm(host->BoundPort());
 
   const size_t readers = swarm.Arrive(kReaders, [](size_t g) { return Named("reader", g); }, 20s);
@@ -164,6 +169,20 @@ TEST(HostFloodTest, GuestThatNeverReadsDepartsWhileTheOthersKeepReceiving) {
   swarm.SendLine(stuck, "stuck");
   ASSERT_TRUE(swarm.PumpUntil([&] { return LoggedIn(*host) == kReaders + 1; }, 20s));
   swarm.SetReading(stuck, false);
+  // The name is taken before the arrival and its roster are broadcast: let
+  // every reader have both before counting what it has.
+  ASSERT_TRUE(swarm.PumpUntil(
+      [&] {
+        LineId arrival;
+        if (!swarm.Find(Arrival("stuck"), arrival)) return false;
+        for (size_t g = readers; g < readers + kReaders; ++g) {
+          const std::vector<LineId>& lines = swarm.Lines(g);
+          const auto at = std::find(lines.begin(), lines.end(), arrival);
+          if (at == lines.end() || at + 1 == lines.end()) return false;
+        }
+        return true;
+      },
+      20s));
 
   // About 8 KiB per broadcast line, 1000 of them: far more than the stuck
   // guest's socket buffers hold.
