@@ -19,6 +19,7 @@
 
 #include "fault_support.h"
 #include "guest_swarm.h"
+#include "protocol/fixed_texts.h"
 #include "support/bounded_wait.h"
 
 namespace yoriba::fault {
@@ -278,6 +279,21 @@ TEST(HostSlowReaderTest, StoppingWithFullQueuesEndsEveryConnectionAndGivesTheMem
     swarm.SendLine(stopped.back(), "stopped" + std::to_string(i));
   }
   ASSERT_TRUE(swarm.PumpUntil([&] { return LoggedIn(*host) == 2 + kStopped; }, 20s));
+  // Names are taken before the arrivals and rosters go out: let every guest
+  // have the roster that lists everyone by name first.
+  const auto fullRoster = [&](LineId id) {
+    const std::string& text = swarm.Text(id);
+    return text.starts_with("@CLIENTS:") && std::count(text.begin(), text.end(), '\n') == 1 + kStopped &&
+           text.find(kLoggingIn) == std::string::npos;
+  };
+  ASSERT_TRUE(swarm.PumpUntil(
+      [&] {
+        for (size_t g = 0; g < swarm.Count(); ++g) {
+          if (std::none_of(swarm.Lines(g).begin(), swarm.Lines(g).end(), fullRoster)) return false;
+        }
+        return true;
+      },
+      20s));
   for (const size_t g : stopped) swarm.SetReading(g, false);
   const size_t startKiB = ResidentKiB();
 
