@@ -12,8 +12,13 @@ namespace yoriba {
 namespace {
 
 // Queue buffers larger than this are given back once they drain, so that a
-// burst of long lines (a full room's rosters) leaves no memory behind.
-constexpr size_t kKeptCapacity = 64 * 1024;
+// burst of long lines (a full room's rosters) leaves no memory behind and an
+// idle room of a thousand guests stays small.
+constexpr size_t kKeptCapacity = 16 * 1024;
+// Newly queued bytes join an unfinished send only while its rest is below
+// this: a longer rest fills the socket by itself, and moving it up to make
+// room would copy megabytes for a guest that is far behind.
+constexpr size_t kJoinBelow = 64 * 1024;
 
 void Release(std::string& buffer) { std::string().swap(buffer); }
 
@@ -85,7 +90,7 @@ void ServerConnection::TakeQueued() {
     sending_.clear();
     sent_ = 0;
     sending_.swap(queued_);
-  } else if (!queued_.empty()) {
+  } else if (!queued_.empty() && sending_.size() - sent_ < kJoinBelow) {
     sending_.erase(0, sent_);
     sent_ = 0;
     sending_ += queued_;
