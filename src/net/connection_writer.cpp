@@ -3,6 +3,7 @@
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +16,8 @@ namespace yoriba {
 namespace {
 
 constexpr int kEventsPerWait = 256;
+// Lines handed to one send call at most (the system's limit is 1024).
+constexpr size_t kPartsPerSend = 256;
 
 }  // namespace
 
@@ -134,11 +137,24 @@ bool ConnectionWriter::Flush(const std::shared_ptr<ServerConnection>& shared, Cl
   }
   connection.TakeQueued();
   bool progress = false;
-  while (connection.sent_ < connection.sending_.size()) {
-    const ssize_t sent = send(connection.fd_, connection.sending_.data() + connection.sent_,
-                              connection.sending_.size() - connection.sent_, MSG_DONTWAIT | MSG_NOSIGNAL);
+  iovec parts[kPartsPerSend];
+  while (!connection.AllSent()) {
+    // Everything waiting in one call, as far as one call can carry it.
+    size_t count = 0;
+    for (const ServerConnection::OutgoingLine& line : connection.sending_) {
+      if (count == kPartsPerSend) break;
+      parts[count].iov_base = const_cast<char*>(line->data());
+      parts[count].iov_len = line->size();
+      ++count;
+    }
+    parts[0].iov_base = static_cast<char*>(parts[0].iov_base) + connection.sentOfFirst_;
+    parts[0].iov_len -= connection.sentOfFirst_;
+    msghdr message{};
+    message.msg_iov = parts;
+    message.msg_iovlen = count;
+    const ssize_t sent = sendmsg(connection.fd_, &message, MSG_DONTWAIT | MSG_NOSIGNAL);
     if (sent > 0) {
-      connection.sent_ += static_cast<size_t>(sent);
+      connection.Sent(static_cast<size_t>(sent));
       progress = true;
       continue;
     }
@@ -147,9 +163,8 @@ bool ConnectionWriter::Flush(const std::shared_ptr<ServerConnection>& shared, Cl
     End(connection);  // broken or reset: it departs at once
     return false;
   }
-  connection.taken_.store(connection.sending_.size() - connection.sent_);
 
-  if (connection.sent_ < connection.sending_.size()) {
+  if (!connection.AllSent()) {
     if (progress || !connection.waitingForRoom_) connection.lastProgress_ = now;
     if (!connection.waitingForRoom_) {
       epoll_event room{};

@@ -9,20 +9,6 @@
 #include "net/line_io.h"
 
 namespace yoriba {
-namespace {
-
-// Queue buffers larger than this are given back once they drain, so that a
-// burst of long lines (a full room's rosters) leaves no memory behind and an
-// idle room of a thousand guests stays small.
-constexpr size_t kKeptCapacity = 16 * 1024;
-// Newly queued bytes join an unfinished send only while its rest is below
-// this: a longer rest fills the socket by itself, and moving it up to make
-// room would copy megabytes for a guest that is far behind.
-constexpr size_t kJoinBelow = 64 * 1024;
-
-void Release(std::string& buffer) { std::string().swap(buffer); }
-
-}  // namespace
 
 ServerConnection::ServerConnection(int fd, LinePacer pacer) : fd_(fd), pacer_(pacer) {}
 
@@ -54,7 +40,8 @@ void ServerConnection::Close() {
   open_.store(false);
   ::shutdown(fd_, SHUT_RDWR);
   std::lock_guard lock(queueLock_);
-  Release(queued_);
+  std::deque<OutgoingLine>().swap(queued_);
+  queuedBytes_ = 0;
 }
 
 void ServerConnection::Abort() {
@@ -74,11 +61,12 @@ std::string ServerConnection::LocalAddress() const {
   return text;
 }
 
-ServerConnection::Queued ServerConnection::Enqueue(std::string_view text, size_t limit) {
+ServerConnection::Queued ServerConnection::Enqueue(const OutgoingLine& line, size_t limit) {
   std::lock_guard lock(queueLock_);
   if (!Open()) return Queued::kClosed;
-  if (queued_.size() + taken_.load() + text.size() + 2 > limit) return Queued::kOverLimit;
-  queued_.append(text).append("\r\n");
+  if (queuedBytes_ + taken_.load() + line->size() > limit) return Queued::kOverLimit;
+  queued_.push_back(line);
+  queuedBytes_ += line->size();
   if (scheduled_) return Queued::kAppended;
   scheduled_ = true;
   return Queued::kFirst;
@@ -86,36 +74,43 @@ ServerConnection::Queued ServerConnection::Enqueue(std::string_view text, size_t
 
 void ServerConnection::TakeQueued() {
   std::lock_guard lock(queueLock_);
-  if (sent_ == sending_.size()) {
-    sending_.clear();
-    sent_ = 0;
+  if (sending_.empty()) {
     sending_.swap(queued_);
-  } else if (!queued_.empty() && sending_.size() - sent_ < kJoinBelow) {
-    sending_.erase(0, sent_);
-    sent_ = 0;
-    sending_ += queued_;
+  } else {
+    for (OutgoingLine& line : queued_) sending_.push_back(std::move(line));
     queued_.clear();
   }
-  taken_.store(sending_.size() - sent_);
+  unsent_ += queuedBytes_;
+  queuedBytes_ = 0;
+  taken_.store(unsent_);
+}
+
+void ServerConnection::Sent(size_t bytes) {
+  unsent_ -= bytes;
+  bytes += sentOfFirst_;
+  while (!sending_.empty() && bytes >= sending_.front()->size()) {
+    bytes -= sending_.front()->size();
+    sending_.pop_front();
+  }
+  sentOfFirst_ = bytes;
+  taken_.store(unsent_);
 }
 
 bool ServerConnection::MoreQueued() {
-  sending_.clear();
-  sent_ = 0;
-  if (sending_.capacity() > kKeptCapacity) Release(sending_);
   std::lock_guard lock(queueLock_);
   if (!queued_.empty()) return true;
-  if (queued_.capacity() > kKeptCapacity) Release(queued_);
   scheduled_ = false;
   return false;
 }
 
 void ServerConnection::DropQueue() {
-  Release(sending_);
-  sent_ = 0;
+  std::deque<OutgoingLine>().swap(sending_);
+  sentOfFirst_ = 0;
+  unsent_ = 0;
   taken_.store(0);
   std::lock_guard lock(queueLock_);
-  Release(queued_);
+  std::deque<OutgoingLine>().swap(queued_);
+  queuedBytes_ = 0;
   scheduled_ = false;
 }
 

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -20,6 +21,10 @@ namespace yoriba {
 
 class ServerConnection : public std::enable_shared_from_this<ServerConnection> {
  public:
+  // One line as it goes out, CR LF included. A line written to every
+  // connection is made once and shared by all their queues.
+  using OutgoingLine = std::shared_ptr<const std::string>;
+
   ServerConnection(int fd, LinePacer pacer);
   ~ServerConnection();  // closes the descriptor
   ServerConnection(const ServerConnection&) = delete;
@@ -64,14 +69,17 @@ class ServerConnection : public std::enable_shared_from_this<ServerConnection> {
     kOverLimit,     // appending would pass the limit; nothing was appended
     kClosed,        // the connection is closed; nothing was appended
   };
-  // Appends text and CR LF unless the bytes waiting would then exceed limit.
-  Queued Enqueue(std::string_view text, size_t limit);
-  // Moves the queued bytes behind whatever of sending_ is still unsent.
+  // Appends the line unless the bytes waiting would then exceed limit.
+  Queued Enqueue(const OutgoingLine& line, size_t limit);
+  // Moves the queued lines behind whatever of sending_ is still unsent.
   void TakeQueued();
+  // Marks bytes of sending_ as sent and lets go of the lines sent whole.
+  void Sent(size_t bytes);
+  bool AllSent() const { return sending_.empty(); }
   // After sending_ went out whole: true when more was queued meanwhile,
   // else the writer forgets the connection until the next Enqueue.
   bool MoreQueued();
-  // Releases both buffers (closed or ended connection).
+  // Lets go of every waiting line (closed or ended connection).
   void DropQueue();
 
   const int fd_;
@@ -82,20 +90,23 @@ class ServerConnection : public std::enable_shared_from_this<ServerConnection> {
   LineReader reader_;
   LinePacer pacer_;
 
-  // The queue lock: guards queued_ and scheduled_. Taken after the
-  // listener's connection-list lock by the writing callers, alone by the
-  // writer; nothing else is locked while it is held.
+  // The queue lock: guards queued_, queuedBytes_ and scheduled_. Taken
+  // after the listener's connection-list lock by the writing callers, alone
+  // by the writer; nothing else is locked while it is held.
   std::mutex queueLock_;
-  std::string queued_;      // lines not yet taken by the writer, in order
+  std::deque<OutgoingLine> queued_;  // lines not yet taken by the writer, in order
+  size_t queuedBytes_ = 0;
   bool scheduled_ = false;  // the writer holds this connection for sending
-  // Bytes the writer took and has not sent yet; with queued_ they count
-  // against the send-queue limit.
+  // Bytes the writer took and has not sent yet; with queuedBytes_ they
+  // count against the send-queue limit.
   std::atomic<size_t> taken_{0};
 
-  // The writer's own: the bytes being sent and how far they went, and
-  // whether it waits for room in the socket.
-  std::string sending_;
-  size_t sent_ = 0;
+  // The writer's own: the lines being sent, how much of the first one went
+  // out already, the bytes still to send, and whether it waits for room in
+  // the socket.
+  std::deque<OutgoingLine> sending_;
+  size_t sentOfFirst_ = 0;
+  size_t unsent_ = 0;
   bool waitingForRoom_ = false;
   std::chrono::steady_clock::time_point lastProgress_{};
 };

@@ -240,8 +240,16 @@ void TcpServer::JoinFinishedThreads() {
   for (pthread_t thread : finished) pthread_join(thread, nullptr);
 }
 
-void TcpServer::Enqueue(const std::shared_ptr<ServerConnection>& connection, std::string_view text) {
-  switch (connection->Enqueue(text, sendQueueLimit_.load())) {
+ServerConnection::OutgoingLine TcpServer::MakeLine(std::string_view text) {
+  auto line = std::make_shared<std::string>();
+  line->reserve(text.size() + 2);
+  line->append(text).append("\r\n");
+  return line;
+}
+
+void TcpServer::Enqueue(const std::shared_ptr<ServerConnection>& connection,
+                        const ServerConnection::OutgoingLine& line) {
+  switch (connection->Enqueue(line, sendQueueLimit_.load())) {
     case ServerConnection::Queued::kFirst:
       newlyQueued_.push_back(connection);
       break;
@@ -257,15 +265,18 @@ void TcpServer::Enqueue(const std::shared_ptr<ServerConnection>& connection, std
 }
 
 void TcpServer::WriteLine(ServerConnection& connection, std::string_view text) {
+  const ServerConnection::OutgoingLine line = MakeLine(text);
   std::lock_guard lock(connectionsLock_);
   if (!connection.Open()) throw SocketErrorFromErrno(EPIPE);
-  Enqueue(connection.shared_from_this(), text);
+  Enqueue(connection.shared_from_this(), line);
   writer_.Schedule(newlyQueued_);
 }
 
 void TcpServer::WriteLineToAll(std::string_view text) {
+  // Made once, outside the lock; every queue shares it.
+  const ServerConnection::OutgoingLine line = MakeLine(text);
   std::lock_guard lock(connectionsLock_);
-  for (const std::shared_ptr<ServerConnection>& connection : connections_) Enqueue(connection, text);
+  for (const std::shared_ptr<ServerConnection>& connection : connections_) Enqueue(connection, line);
   writer_.Schedule(newlyQueued_);
 }
 

@@ -118,8 +118,9 @@ class TcpServer {
   void Release(const std::shared_ptr<ServerConnection>& connection);
   void StopAccepting();
   void JoinFinishedThreads();
+  static ServerConnection::OutgoingLine MakeLine(std::string_view text);
   // Under the connection-list lock: appends to one connection's queue.
-  void Enqueue(const std::shared_ptr<ServerConnection>& connection, std::string_view text);
+  void Enqueue(const std::shared_ptr<ServerConnection>& connection, const ServerConnection::OutgoingLine& line);
 
   const Connect connect_;
   std::atomic<int32_t> port_{0};

@@ -297,14 +297,15 @@ TEST(HostSlowReaderTest, StoppingWithFullQueuesEndsEveryConnectionAndGivesTheMem
   for (const size_t g : stopped) swarm.SetReading(g, false);
   const size_t startKiB = ResidentKiB();
 
-  // 400 lines of 16 KB on the wire: the host's socket buffer for each
-  // stopped guest holds 4 MB at most, the rest waits in its queue.
+  // 600 lines of 16 KB on the wire: the host's socket buffer for each
+  // stopped guest holds 4 MB at most, the rest (the same lines for all of
+  // them, held once) waits in their queues.
   const std::string filler(12000, 'f');
   std::vector<size_t> before;
   for (size_t g = readers; g < readers + 2; ++g) before.push_back(swarm.Lines(g).size());
-  for (int i = 0; i < 400; ++i) swarm.SendLine(readers, filler);
+  for (int i = 0; i < 600; ++i) swarm.SendLine(readers, filler);
   ASSERT_TRUE(swarm.PumpUntil(
-      [&] { return swarm.Lines(readers).size() >= before[0] + 400 && swarm.Lines(readers + 1).size() >= before[1] + 400; },
+      [&] { return swarm.Lines(readers).size() >= before[0] + 600 && swarm.Lines(readers + 1).size() >= before[1] + 600; },
       30s));
   std::vector<size_t> heard;
   for (size_t g = 0; g < swarm.Count(); ++g) heard.push_back(swarm.Lines(g).size());
@@ -339,8 +340,9 @@ TEST(HostSlowReaderTest, StoppingWithFullQueuesEndsEveryConnectionAndGivesTheMem
               "filler, %zu KiB with full queues, %zu KiB after the stop\n",
               kStopped, stopSeconds, startKiB, fullKiB, stoppedKiB);
   if (!kSanitized) {
-    // At least 2.4 MB waited in each stopped guest's queue.
-    EXPECT_LT(stoppedKiB + 8 * 1024, fullKiB);
+    // At least 5.6 MB of lines waited; the stop lets go of all of them.
+    EXPECT_LT(stoppedKiB + 4 * 1024, fullKiB);
+    EXPECT_LT(stoppedKiB, startKiB + 4 * 1024);  // the swarm and the threads keep a little
   }
 }
 
