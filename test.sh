@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the program as shipped, the fuzz
-# targets over their corpora, the socket and host tests under ThreadSanitizer
-# and everything else under AddressSanitizer with UBSan.
+# Builds everything and runs every test: the program as shipped and as a
+# package installed on this machine, the fuzz targets over their corpora,
+# the socket and host tests under ThreadSanitizer and everything else under
+# AddressSanitizer with UBSan.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
@@ -20,6 +21,9 @@ echo "== As shipped"
 configure build -DYORIBA_BENCH=ON
 cmake --build build
 ctest --test-dir build --output-on-failure -j2
+
+echo "== Package: the .deb installed, validated and removed"
+packaging/check.sh build
 
 echo "== Fuzz targets: corpora and a short run each"
 fuzz/replay.sh 10

@@ -10,6 +10,13 @@ packages=(
   libbenchmark-dev
   clang libclang-rt-14-dev
   fonts-noto-cjk
+  # Port mapping on the home router, and the fake home network its tests
+  # build in namespaces: miniupnpd-nftables is the bare daemon (no service,
+  # no questions; the package "miniupnpd" would add both).
+  libminiupnpc-dev libnatpmp-dev
+  iproute2 nftables miniupnpd-nftables
+  # The .deb and the validators of what it installs.
+  librsvg2-bin dpkg-dev desktop-file-utils appstream systemd
 )
 packages+=("$@")
 

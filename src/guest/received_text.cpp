@@ -1,26 +1,26 @@
 #include "guest/received_text.h"
 
-#include "guest/guest_view.h"
+#include "guest/tick_changes.h"
 #include "protocol/control_message.h"
 #include "protocol/fixed_texts.h"
 #include "protocol/roster.h"
 
 namespace yoriba {
 
-void ActOnReceivedText(std::string_view text, GuestView& view) {
+void ActOnReceivedText(std::string_view text, TickChanges& changes) {
   if (text.empty()) return;
   if (text.front() != '@') {
-    view.AppendMessage(std::string(text));
+    changes.AppendMessage(text);
     return;
   }
   const std::optional<ControlMessage> message = SplitControlMessage(text);
   if (!message) return;
   if (message->name == kClientsCommand) {
-    view.ReplaceNicknames(SplitNicknameList(message->payload));
+    changes.ReplaceNicknames(SplitNicknameList(message->payload));
   } else if (message->name == kDrawCommand) {
-    view.DrawPiece(message->payload);
+    changes.DrawPiece(message->payload);
   } else if (message->name == kClearCommand) {
-    view.ClearWhiteboard();
+    changes.ClearWhiteboard();
   }
 }
 

@@ -14,9 +14,9 @@
 
 namespace yoriba {
 
-class GuestView;
+class TickChanges;
 
 // Errors of the view (a malformed stroke piece) reach the caller.
-void ActOnReceivedText(std::string_view text, GuestView& view);
+void ActOnReceivedText(std::string_view text, TickChanges& changes);
 
 }  // namespace yoriba

@@ -1,8 +1,12 @@
 #include "guest/room_guest.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "codec/base64.h"
 #include "guest/guest_view.h"
 #include "guest/received_text.h"
+#include "guest/tick_changes.h"
 #include "net/tcp_client.h"
 #include "protocol/fixed_texts.h"
 #include "text/trim.h"
@@ -10,15 +14,55 @@
 namespace yoriba {
 namespace {
 
-// How long one tick waits for more of a line; keeps the UI thread free.
-constexpr int kReadWaitMs = 5;
+// How long a read waits for more of a line; keeps the UI thread free.
+constexpr std::chrono::milliseconds kReadWait{5};
+
+// The read's wait after elapsed of the tick: the read limit, cut to what is
+// left of the budget (rounded up, so that a last sliver still lets a line
+// in flight arrive).
+int ReadWaitMs(std::chrono::steady_clock::duration elapsed) {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(RoomGuest::kTickBudget - elapsed);
+  return static_cast<int>(std::clamp(left, std::chrono::milliseconds(0), kReadWait).count());
+}
 
 }  // namespace
 
 struct RoomGuest::Impl {
-  explicit Impl(GuestView& v) : view(v) {}
+  explicit Impl(GuestView& v) : view(v), changes(v) {}
+
+  // Handles complete lines until none is left or the budget is used.
+  // Errors of acting on a line reach the caller.
+  void HandleWaitingLines() {
+    const auto started = clock();
+    std::chrono::steady_clock::duration elapsed{};
+    do {
+      std::optional<std::string> line;
+      try {
+        line = client.ReadLine(ReadWaitMs(elapsed));
+        if (!line) return;
+      } catch (const std::exception&) {
+        // A line over the limit is dropped and reading goes on; a connection
+        // that ended has run its disconnect handling by now.
+        if (!client.Connected()) return;
+      }
+      if (line) ActOnReceivedText(Decoded(*line), changes);
+      elapsed = clock() - started;
+    } while (elapsed < kTickBudget);
+  }
+
+  // A line that is not Base64 is dropped: it gives the empty text.
+  static std::string Decoded(const std::string& line) {
+    try {
+      return DecodeString(line);
+    } catch (const std::exception&) {
+      return {};
+    }
+  }
+
   GuestView& view;
   TcpClient client;
+  TickChanges changes;
+  TickClock clock = std::chrono::steady_clock::now;
   bool polling = false;
 };
 
@@ -55,19 +99,19 @@ void RoomGuest::Poll() {
   } busyUntilReturn{impl_->polling};
 
   if (!impl_->client.Connected()) return;
-  std::string text;
   try {
-    text = DecodeString(impl_->client.ReadLine(kReadWaitMs));
-  } catch (const std::exception&) {
-    // A line that cannot be read or decoded is dropped; the next tick reads on.
-    text.clear();
-  }
-  try {
-    ActOnReceivedText(text, impl_->view);
+    impl_->HandleWaitingLines();
   } catch (const std::exception& error) {
+    // The error is shown over what came before it. The time it stays on
+    // screen is the user's, so the tick ends with it.
+    impl_->changes.Show();
     impl_->view.ReportError(error);
+    return;
   }
+  impl_->changes.Show();
 }
+
+void RoomGuest::UseTickClock(TickClock clock) { impl_->clock = std::move(clock); }
 
 void RoomGuest::TCPClConnected() {
   if (Nickname.empty()) Nickname = std::string(kDefaultNickname);
@@ -75,6 +119,9 @@ void RoomGuest::TCPClConnected() {
 }
 
 void RoomGuest::TCPClDisconnected() {
+  // Inside a tick: what the tick handled shows first, so that the list is
+  // emptied after the last roster, not before it.
+  impl_->changes.Show();
   impl_->view.SetJoinedMark(impl_->client.Connected());
   impl_->view.ReplaceNicknames({});
 }

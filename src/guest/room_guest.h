@@ -5,7 +5,9 @@
 // the poll that shows what the host relays. Everything runs on the
 // user-interface thread.
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -35,11 +37,27 @@ class RoomGuest {
   // the trimmed text is empty. Write errors reach the caller.
   void SendLine(std::string_view text);
 
-  // One tick of the 100 ms poll: reads at most one line and acts on it.
-  // Read and decoding errors are dropped with the line; errors of acting on
-  // it go to GuestView::ReportError. A tick that starts while an earlier one
-  // is still running (its error being shown) returns at once.
+  // How long one tick of the poll may hold the user-interface thread: the
+  // same bound as a timed read's wait, so that a busy room's backlog is
+  // worked off over several ticks while the window stays responsive.
+  static constexpr std::chrono::milliseconds kTickBudget{5};
+
+  // One tick of the 100 ms poll: handles complete lines in order until none
+  // is left or the tick has used kTickBudget; the rest waits, in order, for
+  // the next tick. A read waits for more data at most 5 ms, and never past
+  // the budget. Read and decoding errors are dropped with the line. An error
+  // of acting on a line goes to GuestView::ReportError, after what came
+  // before it has been shown, and ends the tick. A tick that starts while an
+  // earlier one is still running (its error being shown) returns at once.
+  // Each pane changes at most once per tick (TickChanges); a connection that
+  // ended is handled after its last complete line has been shown.
   void Poll();
+
+  // Times each tick against kTickBudget: read when a tick starts and once
+  // after each line it handles. The steady clock unless replaced, so that a
+  // test can count the lines of a tick instead of timing them.
+  using TickClock = std::function<std::chrono::steady_clock::time_point()>;
+  void UseTickClock(TickClock clock);
 
  private:
   void TCPClConnected();

@@ -15,11 +15,13 @@
 
 #include "host/debug_line_printer.h"
 #include "host/room_host.h"
+#include "portmap/port_mapper.h"
 #include "text/convert_error.h"
 #include "text/cp932.h"
 #include "text/date_time.h"
 #include "text/integer.h"
 #include "text/trim.h"
+#include "token/token.h"
 #include "token/token_key.h"
 
 namespace yoriba {
@@ -29,13 +31,16 @@ constexpr int kExitCannotHost = 1;
 constexpr int kExitUsage = 2;
 
 constexpr const char* kUsage =
-    "Usage: yoriba-host --port PORT [--address ADDRESS] [--send-queue-limit BYTES]\n"
-    "                   [--input-rate LINES_PER_SECOND]\n"
+    "Usage: yoriba-host --port PORT [--address ADDRESS] [--upnp]\n"
+    "                   [--send-queue-limit BYTES] [--input-rate LINES_PER_SECOND]\n"
     "Hosts a Yoriba chat room without a window until SIGINT or SIGTERM.\n"
     "\n"
     "  --port PORT            TCP port to listen on, on every local IPv4 interface\n"
     "  --address ADDRESS      address at which guests reach this machine; it goes\n"
     "                         into the connection token (default: empty)\n"
+    "  --upnp                 open the port on the home router (UPnP IGD or NAT-PMP)\n"
+    "                         while hosting; without --address, the router's\n"
+    "                         outside address goes into a further Address: line\n"
     "  --send-queue-limit BYTES\n"
     "                         a guest with more than this many bytes waiting to\n"
     "                         be sent to it is disconnected (default: 4194304)\n"
@@ -56,6 +61,18 @@ struct Options {
   std::optional<std::string> address;
   std::optional<std::string> sendQueueLimit;
   std::optional<std::string> inputRate;
+  bool upnp = false;
+};
+
+// The options that stand alone, each with the switch it turns on.
+struct FlagOption {
+  std::string_view name;
+  bool Options::*flag;
+};
+constexpr FlagOption kFlagOptions[] = {
+    {"--help", &Options::help},
+    {"-h", &Options::help},
+    {"--upnp", &Options::upnp},
 };
 
 // The options that take a value, each with where its value goes.
@@ -75,13 +92,15 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
   Options options;
   for (int i = 1; i < argc; ++i) {
     const std::string_view option = argv[i];
-    if (option == "--help" || option == "-h") {
-      options.help = true;
-      continue;
-    }
     bool known = false;
+    for (const FlagOption& flagOption : kFlagOptions) {
+      if (option != flagOption.name) continue;
+      options.*flagOption.flag = true;
+      known = true;
+      break;
+    }
     for (const ValueOption& valueOption : kValueOptions) {
-      if (option != valueOption.name || i + 1 >= argc) continue;
+      if (known || option != valueOption.name || i + 1 >= argc) continue;
       options.*valueOption.value = argv[++i];
       known = true;
       break;
@@ -146,7 +165,7 @@ void RaiseOpenFileLimit() {
 // Hosts until a stop signal arrives. The signals are blocked in every
 // thread and taken here by sigwait, so no work runs in a signal handler.
 int Host(int32_t port, const std::string& address, const std::string& tokenKey,
-         const RoomSettings& settings) {
+         const RoomSettings& settings, bool upnp) {
   sigset_t stopSignals;
   sigemptyset(&stopSignals);
   sigaddset(&stopSignals, SIGINT);
@@ -166,10 +185,24 @@ int Host(int32_t port, const std::string& address, const std::string& tokenKey,
     PrintError(error.what());
     return kExitCannotHost;
   }
+  // Declared after the host, so that its last lines still reach the host,
+  // and ended before it: the mapping is removed whatever ends the room.
+  std::optional<PortMapper> mapper;
+  if (upnp) {
+    mapper.emplace(host.BoundPort(), PortMapper::Callbacks{
+        [&host](std::string message) { host.AddDebugLine(message); },
+        [&host, &address, &tokenKey](std::string outside) {
+          // An address given on the command line always wins.
+          if (address.empty()) {
+            host.AddDebugLine("Address:" + MakeToken(outside, host.ListenPort(), tokenKey));
+          }
+        }});
+  }
 
   int signal = 0;
   while (sigwait(&stopSignals, &signal) != 0) {
   }
+  if (mapper) mapper->Stop();  // removes the mapping while the room stops
   try {
     host.StopHosting();
   } catch (const std::exception& error) {
@@ -205,7 +238,7 @@ int RunHeadlessHost(int argc, char** argv) {
   }
 
   RaiseOpenFileLimit();
-  return Host(port, Trim(Utf8ToCp932(options->address.value_or(""))), tokenKey, settings);
+  return Host(port, Trim(Utf8ToCp932(options->address.value_or(""))), tokenKey, settings, options->upnp);
 }
 
 }  // namespace yoriba

@@ -143,7 +143,7 @@ void TcpClient::Disconnect() {
   if (OnDisconnected) OnDisconnected();
 }
 
-std::string TcpClient::ReadLine(int timeoutMs) {
+std::optional<std::string> TcpClient::ReadLine(int timeoutMs) {
   Impl& impl = *impl_;
   if (impl.fd < 0) throw SocketError("Not Connected.");
   for (;;) {
@@ -176,7 +176,7 @@ std::string TcpClient::ReadLine(int timeoutMs) {
       impl.endError = errno;
       continue;
     }
-    if (ready == 0) return {};
+    if (ready == 0) return std::nullopt;
     if (ready > 0) impl.NoteReceive(ReceiveInto(impl.fd, impl.reader, true));
   }
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,12 +38,12 @@ class TcpClient {
   // When connected: closes the socket and runs OnDisconnected.
   void Disconnect();
 
-  // The next line without its LF and the CR before it; the empty text when
-  // no complete line arrived within timeoutMs (a partial line is kept).
-  // Throws SocketError when the connection ended (after OnDisconnected) and
-  // for a line over the limit, which is dropped so that the next read goes
-  // on with the following line.
-  std::string ReadLine(int timeoutMs);
+  // The next line without its LF and the CR before it; nothing when no
+  // complete line arrived within timeoutMs (a partial line is kept), which an
+  // empty line is not. Throws SocketError when the connection ended (after
+  // OnDisconnected) and for a line over the limit, which is dropped so that
+  // the next read goes on with the following line.
+  std::optional<std::string> ReadLine(int timeoutMs);
 
   // Sends text followed by CR LF, whole. Throws SocketError when not
   // connected or on a socket error.

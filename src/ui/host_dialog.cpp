@@ -1,5 +1,8 @@
 #include "ui/host_dialog.h"
 
+#include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -7,6 +10,7 @@
 #include "text/cp932.h"
 #include "text/integer.h"
 #include "text/trim.h"
+#include "token/invite_link.h"
 #include "token/token.h"
 #include "ui/dialog_controls.h"
 #include "ui/error_box.h"
@@ -23,11 +27,18 @@ TForm2::TForm2(std::string tokenKey, QWidget* owner)
   Label1 = PlaceLabel(this, 248, 11, ui_texts::kPortLabel);
   Edit1 = PlaceEdit(this, 280, 8, 33, ui_texts::kDefaultPort);
   Label3 = PlaceLabel(this, 8, 43, ui_texts::kTokenLabel);
-  Edit3 = PlaceEdit(this, 72, 40, 241, "");
+  Edit3 = PlaceEdit(this, 72, 40, 169, "");
   Edit3->setReadOnly(true);
+  Button4 = PlaceButton(this, 248, 37, 65, ui_texts::kCopyInviteLinkButton);
+  Button4->setEnabled(false);
   Button3 = PlaceButton(this, 8, 72, 147, ui_texts::kMakeTokenButton);
   Button1 = PlaceButton(this, 160, 72, 75, ui_texts::kOkButton);
   Button2 = PlaceButton(this, 240, 72, 75, ui_texts::kCancelButton);
+  // A row below the buttons, for the router's port.
+  setFixedSize(321, 129);
+  CheckBox1 = new QCheckBox(QString::fromUtf8(ui_texts::kOpenRouterPortCheckBox), this);
+  CheckBox1->setGeometry(8, 102, 305, 20);
+  CheckBox1->setChecked(true);
   // Enter in a text field takes the default button: Cancel, never OK.
   Button2->setDefault(true);
 
@@ -35,17 +46,24 @@ TForm2::TForm2(std::string tokenKey, QWidget* owner)
   setTabOrder(Edit1, Button1);
   setTabOrder(Button1, Button2);
   setTabOrder(Button2, Edit3);
-  setTabOrder(Edit3, Button3);
+  setTabOrder(Edit3, Button4);
+  setTabOrder(Button4, Button3);
+  setTabOrder(Button3, CheckBox1);
 
   connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
   connect(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
   connect(Button3, &QPushButton::clicked, this,
           [this] { RunGuarded(this, [this] { Button3Click(); }); });
+  connect(Button4, &QPushButton::clicked, this, &TForm2::Button4Click);
+  connect(Edit3, &QLineEdit::textChanged, this,
+          [this](const QString& token) { Button4->setEnabled(!token.isEmpty()); });
 }
 
 std::string TForm2::GetGlobalIP() const { return Trim(ProgramText(Edit2->text())); }
 
 int32_t TForm2::GetPort() const { return StrToInt(Trim(ProgramText(Edit1->text()))); }
+
+bool TForm2::GetOpenRouterPort() const { return CheckBox1->isChecked(); }
 
 void TForm2::Button1Click() { done(kOk); }
 
@@ -55,6 +73,10 @@ void TForm2::Button3Click() {
   const std::string address = GetGlobalIP();
   const int32_t port = GetPort();
   Edit3->setText(QString::fromStdString(Cp932ToUtf8(MakeToken(address, port, tokenKey_))));
+}
+
+void TForm2::Button4Click() {
+  QGuiApplication::clipboard()->setText(ScreenText(InviteLink(ProgramText(Edit3->text()))));
 }
 
 }  // namespace yoriba

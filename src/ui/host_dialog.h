@@ -1,13 +1,15 @@
 #pragma once
 
 // The host dialog: the global IP address and the port of the room to host,
-// and the button that makes the connection token to publish.
+// the button that makes the connection token to publish, and whether to
+// open the port on the home router.
 
 #include <cstdint>
 #include <string>
 
 #include "ui/fixed_dialog.h"
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -26,10 +28,13 @@ class TForm2 : public FixedDialog {
   // Edit1 trimmed and read as an integer; no range test. Throws
   // EConvertError("'<text>' is not a valid integer value").
   int32_t GetPort() const;
+  // Whether hosting opens the port on the home router (on unless unticked).
+  bool GetOpenRouterPort() const;
 
   void Button1Click();  // OK
   void Button2Click();  // Cancel
   void Button3Click();  // makes the token into Edit3; the dialog stays open
+  void Button4Click();  // copies Edit3's token as an invite link
 
   QLabel* Label1;
   QLabel* Label2;
@@ -40,6 +45,8 @@ class TForm2 : public FixedDialog {
   QPushButton* Button1;
   QPushButton* Button2;
   QPushButton* Button3;
+  QPushButton* Button4;  // enabled while Edit3 holds a token
+  QCheckBox* CheckBox1;  // open the port on the router
 
  private:
   const std::string tokenKey_;

@@ -36,6 +36,8 @@ std::string TForm3::GetNickname() const { return Trim(ProgramText(Edit1->text())
 
 std::string TForm3::GetToken() const { return Trim(ProgramText(Edit2->text())); }
 
+void TForm3::SetToken(const std::string& token) { Edit2->setText(ScreenText(token)); }
+
 void TForm3::Button1Click() { done(kOk); }
 
 void TForm3::Button2Click() { done(kCancel); }

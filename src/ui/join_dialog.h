@@ -22,6 +22,8 @@ class TForm3 : public FixedDialog {
   // The fields trimmed, Shift-JIS. The full-width blank is not trimmed.
   std::string GetNickname() const;
   std::string GetToken() const;
+  // Puts a token (Shift-JIS) into the token field, as from an invite link.
+  void SetToken(const std::string& token);
 
   void Button1Click();  // OK
   void Button2Click();  // Cancel

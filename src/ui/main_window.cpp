@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -16,6 +17,7 @@
 #include "guest/room_guest.h"
 #include "guest/send_keys.h"
 #include "host/room_host.h"
+#include "portmap/port_mapper.h"
 #include "protocol/fixed_texts.h"
 #include "text/cp932.h"
 #include "text/date_time.h"
@@ -107,8 +109,9 @@ TForm1::TForm1(std::string tokenKey)
 }
 
 TForm1::~TForm1() {
-  // The host first: its connection threads hand debug lines to this window
-  // until they have ended.
+  // The port mapper and the host first: their threads hand debug lines to
+  // this window until they have ended.
+  portMapper_.reset();
   host_.reset();
 }
 
@@ -247,6 +250,7 @@ void TForm1::FormClose(QCloseEvent* event) {
   bool stopped = false;
   RunGuarded(this, [&] { stopped = host_->StopHosting(); });
   if (stopped) {
+    portMapper_.reset();  // waits for the router to remove the mapping
     event->accept();
   } else {
     event->ignore();
@@ -260,8 +264,27 @@ void TForm1::Server1Click() {
     MsgLog->clear();
     const int32_t port = form2_->GetPort();
     host_->Start(port, form2_->GetGlobalIP(), tokenKey_);
+    if (form2_->GetOpenRouterPort()) OpenRouterPort();
   }
+  if (!host_->Active() && portMapper_) portMapper_->Stop();
   Server1->setChecked(host_->Active());
+}
+
+void TForm1::OpenRouterPort() {
+  portMapper_.reset();  // the last room's mapper ends its removal first
+  PortMapper::Callbacks callbacks;
+  callbacks.report = [this](std::string message) { host_->AddDebugLine(message); };
+  callbacks.outsideAddressFound = [this](std::string address) {
+    QMetaObject::invokeMethod(this, [this, address] { OutsideAddressFound(address); }, Qt::QueuedConnection);
+  };
+  portMapper_ = std::make_unique<PortMapper>(host_->BoundPort(), std::move(callbacks));
+}
+
+void TForm1::OutsideAddressFound(const std::string& address) {
+  // What the user typed always wins.
+  if (!host_->Active() || !form2_->GetGlobalIP().empty()) return;
+  form2_->Edit2->setText(QString::fromStdString(address));
+  host_->AddDebugLine("Address:" + MakeToken(address, host_->ListenPort(), tokenKey_));
 }
 
 void TForm1::Client1Click() {
@@ -286,6 +309,7 @@ void TForm1::Client1Click() {
 
 void TForm1::N1Click() {
   ClearWhiteboard();
+  Image1->repaint();
   guest_->SendLine(kClearMessage);
 }
 
@@ -328,28 +352,30 @@ void TForm1::Image1MouseUp(Qt::MouseButton button, int x, int y) {
   if (piece) guest_->SendLine(*piece);
 }
 
-void TForm1::AppendMessage(const std::string& text) { AppendToLog(*MsgLog, ScreenText(text)); }
+void TForm1::AppendMessages(const std::vector<std::string>& texts) {
+  QStringList lines;
+  lines.reserve(static_cast<qsizetype>(texts.size()));
+  for (const std::string& text : texts) lines << ScreenText(text);
+  AppendToLog(*MsgLog, lines);
+}
 
 void TForm1::ReplaceNicknames(const std::vector<std::string>& names) {
+  QStringList items;
+  items.reserve(static_cast<qsizetype>(names.size()));
+  for (const std::string& name : names) items << QString::fromStdString(Cp932ToUtf8(name));
   LoginUsr->clear();
-  for (const std::string& name : names) LoginUsr->addItem(QString::fromStdString(Cp932ToUtf8(name)));
+  LoginUsr->addItems(items);
 }
 
 void TForm1::SetJoinedMark(bool joined) { Client1->setChecked(joined); }
 
-void TForm1::DrawPiece(std::string_view payload) {
-  // The lines drawn before a bad field stay and are shown too.
-  struct RepaintOnExit {
-    QWidget* image;
-    ~RepaintOnExit() { image->update(); }
-  } repaint{Image1};
-  board_.DrawPiece(payload);
-}
+void TForm1::DrawPiece(std::string_view payload) { board_.DrawPiece(payload); }
 
-void TForm1::ClearWhiteboard() {
-  board_.Clear();
-  Image1->repaint();
-}
+void TForm1::ClearWhiteboard() { board_.Clear(); }
+
+// Painted when the tick returns to the event loop, with whatever else
+// changed on the whiteboard meanwhile.
+void TForm1::RepaintWhiteboard() { Image1->update(); }
 
 void TForm1::ReportError(const std::exception& error) { ShowErrorBox(this, error.what()); }
 

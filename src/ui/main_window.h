@@ -29,6 +29,7 @@ class QTimer;
 
 namespace yoriba {
 
+class PortMapper;
 class RoomGuest;
 class RoomHost;
 class SendMemo;
@@ -71,11 +72,12 @@ class TForm1 : public QMainWindow, public GuestView {
   void Image1MouseUp(Qt::MouseButton button, int x, int y);
 
   // GuestView
-  void AppendMessage(const std::string& text) override;
+  void AppendMessages(const std::vector<std::string>& texts) override;
   void ReplaceNicknames(const std::vector<std::string>& names) override;
   void SetJoinedMark(bool joined) override;
   void DrawPiece(std::string_view payload) override;
   void ClearWhiteboard() override;
+  void RepaintWhiteboard() override;
   void ReportError(const std::exception& error) override;
 
   // Components.
@@ -114,6 +116,8 @@ class TForm1 : public QMainWindow, public GuestView {
   void ConnectHandlers();
   void HandOverDebugLine(std::string line);
   void DrainDebugLines();
+  void OpenRouterPort();
+  void OutsideAddressFound(const std::string& address);
 
   const std::string tokenKey_;
   Confirmation confirm_;
@@ -123,6 +127,9 @@ class TForm1 : public QMainWindow, public GuestView {
   DebugLineQueue debugLines_;
   std::unique_ptr<RoomHost> host_;
   std::unique_ptr<RoomGuest> guest_;
+  // The port on the router, while hosting with the dialog's check box on;
+  // kept after a stop until its removal ends (next hosting or closing).
+  std::unique_ptr<PortMapper> portMapper_;
 };
 
 }  // namespace yoriba

@@ -50,8 +50,11 @@ inline constexpr const char* kPortLabel = "ﾎﾟｰﾄ :";
 inline constexpr const char* kDefaultPort = "23";
 inline constexpr const char* kTokenLabel = "ﾌｼｱﾅｻﾝ :";
 inline constexpr const char* kMakeTokenButton = "ﾌｼｱﾅｻﾝを作る";
+// Copies the token shown as an invite link (yoriba:...).
+inline constexpr const char* kCopyInviteLinkButton = "ﾘﾝｸをｺﾋﾟｰ";
 inline constexpr const char* kOkButton = "おｋ";
 inline constexpr const char* kCancelButton = "やめる";
+inline constexpr const char* kOpenRouterPortCheckBox = "ﾙｰﾀｰのﾎﾟｰﾄを開ける (UPnP)";
 
 // Join dialog.
 inline constexpr const char* kJoinDialogCaption = "ｽﾚを開く";

@@ -57,6 +57,28 @@ class BoardView : public testing::RecordingView {
 
 std::string NotAnInteger(std::string_view field) { return "error:'" + std::string(field) + "' is not a valid integer value"; }
 
+// The calls split by pane: the message log's lines, the whiteboard's
+// pieces, clears and errors, and for each error how many log lines had been
+// shown before it (what came before a bad piece shows with its error).
+struct PaneCalls {
+  std::vector<std::string> log;
+  std::vector<std::string> board;
+  std::vector<size_t> logLinesBeforeError;
+};
+
+PaneCalls ByPane(const std::vector<std::string>& calls) {
+  PaneCalls panes;
+  for (const std::string& call : calls) {
+    if (call.starts_with("append:")) {
+      panes.log.push_back(call);
+    } else if (call != "repaint") {
+      panes.board.push_back(call);
+      if (call.starts_with("error:")) panes.logLinesBeforeError.push_back(panes.log.size());
+    }
+  }
+  return panes;
+}
+
 struct Malformed {
   std::string payload;
   std::string error;  // the call it makes
@@ -158,11 +180,15 @@ TEST_F(GuestFaultTest, MixedFloodShowsTheGoodLinesInOrderAndReportsEachBadPieceO
     for (int tick = 0; tick < 3; ++tick) guest.Poll();
     nestedPollActed |= view.calls.size() != callsBeforeNested;
   };
-  ASSERT_TRUE(PollUntil([&] { return view.calls.size() >= expected.size() && host.Unsent() == 0; }))
-      << view.calls.size() << " of " << expected.size() << " calls";
+  ASSERT_TRUE(PollUntil([&] { return !view.Only("clear").empty() && host.Unsent() == 0; }))
+      << view.calls.size() << " calls for " << expected.size() << " items";
   for (int tick = 0; tick < 20; ++tick) guest.Poll();
 
-  EXPECT_EQ(view.calls, expected);
+  const PaneCalls seen = ByPane(view.calls);
+  const PaneCalls wanted = ByPane(expected);
+  EXPECT_EQ(seen.log, wanted.log);
+  EXPECT_EQ(seen.board, wanted.board);
+  EXPECT_EQ(seen.logLinesBeforeError, wanted.logLinesBeforeError);
   EXPECT_EQ(view.deepestReport, 1);
   EXPECT_FALSE(nestedPollActed);
   EXPECT_TRUE(guest.Connected());

@@ -51,7 +51,12 @@ bool FakeHost::Accept(int timeoutMs) {
   if (connection_ >= 0) close(connection_);
   connection_ = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
   buffer_.clear();
-  return connection_ >= 0;
+  if (connection_ < 0) return false;
+  // Room for a burst of lines that the guest reads only after SendRaw has
+  // returned; the kernel caps the size at its own maximum.
+  const int sendBuffer = 4 << 20;
+  setsockopt(connection_, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
+  return true;
 }
 
 std::optional<std::string> FakeHost::ReadRawLine(int timeoutMs) {

@@ -31,6 +31,8 @@ class FakeHost {
   // True when nothing at all arrives within waitMs.
   bool Silent(int waitMs = 200);
 
+  // Blocks until the bytes are handed over: a burst the guest reads later
+  // must fit the buffers of the two sockets.
   void SendRaw(std::string_view bytes);
   // Encodes text and sends it as one chat line.
   void SendLine(std::string_view text);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "guest/tick_changes.h"
 #include "recording_view.h"
 
 namespace yoriba {
@@ -31,11 +32,11 @@ TEST(ReceivedText, DispatchesByFirstByteAndName) {
       {"ClientsCrLfAndLoneCr", "@CLIENTS:a\r\nb\rc", {"names:[a][b][c]"}},
       {"ClientsEmptyPayload", "@CLIENTS:", {"names:"}},
       {"ClientsLowerCaseIgnored", "@clients:a", {}},
-      {"Draw", "@DRAW:1:2:3:4:", {"draw:1:2:3:4:"}},
-      {"DrawPayloadTrimmed", "@ DRAW :  1:2:3:4: ", {"draw:1:2:3:4:"}},
-      {"DrawEmptyPayload", "@DRAW:", {"draw:"}},
-      {"Clear", "@CLR:", {"clear"}},
-      {"ClearIgnoresPayload", "@CLR:anything", {"clear"}},
+      {"Draw", "@DRAW:1:2:3:4:", {"draw:1:2:3:4:", "repaint"}},
+      {"DrawPayloadTrimmed", "@ DRAW :  1:2:3:4: ", {"draw:1:2:3:4:", "repaint"}},
+      {"DrawEmptyPayload", "@DRAW:", {"draw:", "repaint"}},
+      {"Clear", "@CLR:", {"clear", "repaint"}},
+      {"ClearIgnoresPayload", "@CLR:anything", {"clear", "repaint"}},
       {"ClearWithoutColonIgnored", "@CLR", {}},
       {"AtAlone", "@", {}},
       {"EmptyName", "@:x", {}},
@@ -45,15 +46,18 @@ TEST(ReceivedText, DispatchesByFirstByteAndName) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RecordingView view;
-    ActOnReceivedText(c.text, view);
+    TickChanges changes(view);
+    ActOnReceivedText(c.text, changes);
+    changes.Show();
     EXPECT_EQ(view.calls, c.calls);
   }
 }
 
 TEST(ReceivedText, DrawingErrorReachesTheCaller) {
   RecordingView view;
+  TickChanges changes(view);
   view.drawError = "'' is not a valid integer value";
-  EXPECT_THROW(ActOnReceivedText("@DRAW:", view), std::runtime_error);
+  EXPECT_THROW(ActOnReceivedText("@DRAW:", changes), std::runtime_error);
 }
 
 }  // namespace

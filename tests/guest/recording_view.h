@@ -2,6 +2,7 @@
 
 // A GuestView that writes down every call, for checking what the guest did.
 
+#include <cstddef>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -13,13 +14,19 @@ namespace yoriba::testing {
 
 class RecordingView : public GuestView {
  public:
+  // One entry per call, one "append:" entry per appended text.
   std::vector<std::string> calls;
+  // How many texts each call of AppendMessages brought.
+  std::vector<size_t> appendSizes;
   // Runs inside ReportError, while the poll that hit the error is running.
   std::function<void()> whileReporting;
   // When set, DrawPiece throws this message.
   std::string drawError;
 
-  void AppendMessage(const std::string& text) override { calls.push_back("append:" + text); }
+  void AppendMessages(const std::vector<std::string>& texts) override {
+    appendSizes.push_back(texts.size());
+    for (const std::string& text : texts) calls.push_back("append:" + text);
+  }
   void ReplaceNicknames(const std::vector<std::string>& names) override {
     std::string joined;
     for (const std::string& name : names) joined += "[" + name + "]";
@@ -31,9 +38,19 @@ class RecordingView : public GuestView {
     if (!drawError.empty()) throw std::runtime_error(drawError);
   }
   void ClearWhiteboard() override { calls.push_back("clear"); }
+  void RepaintWhiteboard() override { calls.push_back("repaint"); }
   void ReportError(const std::exception& error) override {
     calls.push_back(std::string("error:") + error.what());
     if (whileReporting) whileReporting();
+  }
+
+  // The calls that start with prefix, in order.
+  std::vector<std::string> Only(const std::string& prefix) const {
+    std::vector<std::string> found;
+    for (const std::string& call : calls) {
+      if (call.starts_with(prefix)) found.push_back(call);
+    }
+    return found;
   }
 };
 

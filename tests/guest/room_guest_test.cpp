@@ -3,19 +3,25 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <thread>
 
 #include "codec/base64.h"
 #include "fake_host.h"
+#include "guest/tick_changes.h"
 #include "protocol/fixed_texts.h"
 #include "recording_view.h"
+#include "stepping_clock.h"
 
 namespace yoriba {
 namespace {
 
 using testing::FakeHost;
 using testing::RecordingView;
+using testing::SteppingClock;
+using testing::StepFor;
 using Clock = std::chrono::steady_clock;
 
 class RoomGuestTest : public ::testing::Test {
@@ -30,13 +36,26 @@ class RoomGuestTest : public ::testing::Test {
 
   // Polls until the view has recorded count calls; false at the deadline.
   bool PollUntilCalls(size_t count, int timeoutMs = 3000) {
+    return PollUntil([&] { return view.calls.size() >= count; }, timeoutMs);
+  }
+
+  // Polls until done() holds; false at the deadline. ticks counts the polls.
+  bool PollUntil(const std::function<bool()>& done, int timeoutMs = 3000) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (view.calls.size() < count) {
+    while (!done()) {
       if (Clock::now() > deadline) return false;
       guest.Poll();
+      ++ticks;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
+  }
+
+  // Chat lines as the host sends them, in one piece.
+  static std::string Lines(int count, const std::string& prefix = "line ") {
+    std::string lines;
+    for (int i = 0; i < count; ++i) lines += EncodeString(prefix + std::to_string(i)) + "\r\n";
+    return lines;
   }
 
   // Gives sent bytes time to cross the loopback before polling.
@@ -45,6 +64,7 @@ class RoomGuestTest : public ::testing::Test {
   FakeHost host;
   RecordingView view;
   RoomGuest guest{view};
+  int ticks = 0;
 };
 
 TEST_F(RoomGuestTest, FirstLineIsTheNickname) {
@@ -108,29 +128,127 @@ TEST_F(RoomGuestTest, PollWithoutConnectionDoesNothing) {
 }
 
 TEST_F(RoomGuestTest, ReceivedTextsGoToTheView) {
+  guest.UseTickClock(SteppingClock({}));
   Join();
   host.SendLine("\x81\x46" "Jiro\x81\x46" "date\r\nhi\r\n");
   host.SendLine("@CLIENTS:Taro\nJiro");
   host.SendLine("@DRAW:1:2:3:4:");
   host.SendLine("@CLR:");
-  ASSERT_TRUE(PollUntilCalls(4));
-  EXPECT_EQ(view.calls, (std::vector<std::string>{"append:\x81\x46" "Jiro\x81\x46" "date\r\nhi\r\n",
-                                                  "names:[Taro][Jiro]", "draw:1:2:3:4:", "clear"}));
+  LetArrive();
+  guest.Poll();
+  // Drawing reaches the surface as it comes; the panes change at the end.
+  EXPECT_EQ(view.calls, (std::vector<std::string>{"draw:1:2:3:4:", "clear",
+                                                  "append:\x81\x46" "Jiro\x81\x46" "date\r\nhi\r\n",
+                                                  "names:[Taro][Jiro]", "repaint"}));
 }
 
-TEST_F(RoomGuestTest, OneLinePerTick) {
+TEST_F(RoomGuestTest, ATickStopsAtItsBudgetAndTheRestWaitsInOrder) {
+  guest.UseTickClock(SteppingClock(StepFor(5)));
   Join();
-  std::string burst;
-  for (int i = 0; i < 30; ++i) burst += EncodeString("line " + std::to_string(i)) + "\r\n";
-  host.SendRaw(burst);
+  host.SendRaw(Lines(30));
   LetArrive();
-  for (int tick = 1; tick <= 30; ++tick) {
+  for (int tick = 1; tick <= 6; ++tick) {
     guest.Poll();
-    ASSERT_EQ(view.calls.size(), static_cast<size_t>(tick));
-    EXPECT_EQ(view.calls.back(), "append:line " + std::to_string(tick - 1));
+    ASSERT_EQ(view.calls.size(), static_cast<size_t>(5 * tick));
+    EXPECT_EQ(view.calls.back(), "append:line " + std::to_string(5 * tick - 1));
+    EXPECT_EQ(view.appendSizes.size(), static_cast<size_t>(tick));
   }
   guest.Poll();
   EXPECT_EQ(view.calls.size(), 30u);
+  EXPECT_EQ(view.calls, view.Only("append:line "));
+  for (size_t i = 0; i < view.calls.size(); ++i) EXPECT_EQ(view.calls[i], "append:line " + std::to_string(i));
+}
+
+TEST_F(RoomGuestTest, AnEmptyLineDoesNotEndTheTick) {
+  guest.UseTickClock(SteppingClock({}));
+  Join();
+  host.SendRaw("\r\n\r\n" + EncodeString("after") + "\r\n");
+  LetArrive();
+  guest.Poll();
+  EXPECT_EQ(view.calls, std::vector<std::string>{"append:after"});
+}
+
+TEST_F(RoomGuestTest, AThousandEntriesWithRostersAndPiecesShowInAFewTicks) {
+  // 400 lines a tick: the 1,000 entries and 25 other lines take three.
+  guest.UseTickClock(SteppingClock(StepFor(400)));
+  Join();
+  std::string burst;
+  std::vector<std::string> entries;
+  std::vector<std::string> pieces;
+  for (int i = 0; i < 1000; ++i) {
+    entries.push_back("\x81\x46" "Jiro\x81\x46" "2024/01/02 3:04:05\r\nline " + std::to_string(i) + "\r\n");
+    burst += EncodeString(entries.back()) + "\r\n";
+    if (i % 50 == 0) {
+      pieces.push_back("@DRAW:" + std::to_string(i) + ":0:" + std::to_string(i) + ":9:");
+      burst += EncodeString(pieces.back()) + "\r\n";
+    }
+    if (i % 400 == 7) burst += EncodeString("@CLIENTS:Taro\nJiro" + std::to_string(i)) + "\r\n";
+  }
+  burst += EncodeString("@CLR:") + "\r\n";
+  host.SendRaw(burst);
+  LetArrive();
+  ASSERT_TRUE(PollUntil([&] { return view.Only("clear").size() == 1; }));
+
+  std::vector<std::string> shown;
+  for (const std::string& entry : entries) shown.push_back("append:" + entry);
+  EXPECT_EQ(view.Only("append:"), shown);
+  std::vector<std::string> drawn;
+  for (const std::string& piece : pieces) drawn.push_back("draw:" + piece.substr(6));
+  EXPECT_EQ(view.Only("draw:"), drawn);
+  // Three rosters came; the list changed once per tick, to the last one.
+  EXPECT_EQ(view.Only("names:").back(), "names:[Taro][Jiro807]");
+  EXPECT_LE(view.Only("names:").size(), static_cast<size_t>(ticks));
+  EXPECT_GE(ticks, 3);
+  EXPECT_LE(ticks, 4);
+  // The whiteboard was repainted once per tick, not per piece; the log took
+  // its lines in a few large edits.
+  EXPECT_LE(view.Only("repaint").size(), static_cast<size_t>(ticks));
+  EXPECT_LE(view.appendSizes.size(), ticks + 1000 / TickChanges::kMessagesPerEdit);
+}
+
+TEST_F(RoomGuestTest, AMalformedPieceReportsOnceAndTheLinesAfterItFollow) {
+  guest.UseTickClock(SteppingClock({}));
+  Join();
+  view.drawError = "bad piece";
+  std::vector<std::string> callsWhileReporting;
+  view.whileReporting = [&] {
+    callsWhileReporting = view.calls;
+    // The timer goes on firing under the error box.
+    for (int i = 0; i < 3; ++i) guest.Poll();
+  };
+  host.SendRaw(Lines(5, "before ") + EncodeString("@DRAW:x") + "\r\n" + Lines(5, "after "));
+  LetArrive();
+  guest.Poll();
+  // What came before the piece shows under the box; nested ticks did nothing.
+  std::vector<std::string> first = {"draw:x"};
+  for (int i = 0; i < 5; ++i) first.push_back("append:before " + std::to_string(i));
+  first.insert(first.end(), {"repaint", "error:bad piece"});
+  EXPECT_EQ(callsWhileReporting, first);
+  EXPECT_EQ(view.calls, first);
+
+  // The tick ended with the box; the next one goes on after the piece.
+  view.whileReporting = nullptr;
+  guest.Poll();
+  std::vector<std::string> after;
+  for (int i = 0; i < 5; ++i) after.push_back("append:after " + std::to_string(i));
+  EXPECT_EQ(std::vector<std::string>(view.calls.begin() + static_cast<std::ptrdiff_t>(first.size()), view.calls.end()),
+            after);
+  EXPECT_EQ(view.Only("error:").size(), 1u);
+}
+
+TEST_F(RoomGuestTest, HostClosingAfter500LinesShowsThemAllBeforeTheDisconnectHandling) {
+  guest.UseTickClock(SteppingClock(StepFor(200)));
+  Join();
+  host.SendRaw(EncodeString("@CLIENTS:Taro\nJiro") + "\r\n" + Lines(500));
+  host.Close();
+  ASSERT_TRUE(PollUntil([&] { return !guest.Connected(); }));
+  std::vector<std::string> lines;
+  for (int i = 0; i < 500; ++i) lines.push_back("append:line " + std::to_string(i));
+  EXPECT_EQ(view.Only("append:"), lines);
+  EXPECT_EQ(view.Only("names:"), (std::vector<std::string>{"names:[Taro][Jiro]", "names:"}));
+  ASSERT_GE(view.calls.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(view.calls.end() - 2, view.calls.end()),
+            (std::vector<std::string>{"mark:off", "names:"}));
 }
 
 TEST_F(RoomGuestTest, LineThatIsNotBase64IsDroppedAndTheNextShown) {
@@ -213,10 +331,10 @@ TEST_F(RoomGuestTest, TickWhileAnErrorIsShownReturnsAtOnce) {
   guest.Poll();
   EXPECT_EQ(nestedTicks, 3);
   EXPECT_EQ(callsDuringError, 0u);
-  EXPECT_EQ(view.calls, (std::vector<std::string>{"draw:x", "error:bad piece"}));
+  EXPECT_EQ(view.calls, (std::vector<std::string>{"draw:x", "repaint", "error:bad piece"}));
   // The poll is free again once the error has been shown.
   view.whileReporting = nullptr;
-  ASSERT_TRUE(PollUntilCalls(3));
+  ASSERT_TRUE(PollUntilCalls(4));
   EXPECT_EQ(view.calls.back(), "append:after");
 }
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -108,10 +109,10 @@ class TcpClientTest : public ::testing::Test {
   }
 
   // Reads with short waits until a line or an error comes.
-  std::string ReadNonEmptyLine() {
+  std::optional<std::string> ReadNextLine() {
     const auto deadline = Clock::now() + milliseconds(3000);
-    std::string line;
-    while (line.empty() && Clock::now() < deadline) line = client.ReadLine(20);
+    std::optional<std::string> line;
+    while (!line && Clock::now() < deadline) line = client.ReadLine(20);
     return line;
   }
 
@@ -176,15 +177,24 @@ TEST_F(TcpClientTest, AnErrorInOnConnectedClosesAndReachesTheCaller) {
 
 TEST_F(TcpClientTest, TimedReadsKeepPartialLines) {
   Connect();
-  EXPECT_EQ(client.ReadLine(20), "");
+  EXPECT_EQ(client.ReadLine(20), std::nullopt);
   peer.Send("ab");
-  EXPECT_EQ(client.ReadLine(50), "");
+  EXPECT_EQ(client.ReadLine(50), std::nullopt);
   peer.Send("c\r\nxy\nz\r\r\n");
-  EXPECT_EQ(ReadNonEmptyLine(), "abc");
+  EXPECT_EQ(ReadNextLine(), "abc");
   EXPECT_EQ(client.ReadLine(0), "xy");
   EXPECT_EQ(client.ReadLine(0), "z\r");
-  EXPECT_EQ(client.ReadLine(20), "");
+  EXPECT_EQ(client.ReadLine(20), std::nullopt);
   EXPECT_TRUE(client.Connected());
+}
+
+TEST_F(TcpClientTest, AnEmptyLineIsALineNotATimeout) {
+  Connect();
+  peer.Send("\r\n\nafter\r\n");
+  EXPECT_EQ(ReadNextLine(), "");
+  EXPECT_EQ(client.ReadLine(0), "");
+  EXPECT_EQ(client.ReadLine(0), "after");
+  EXPECT_EQ(client.ReadLine(0), std::nullopt);
 }
 
 TEST_F(TcpClientTest, AnOrderlyCloseEndsTheConnectionOnceTheLinesAreRead) {
@@ -193,7 +203,7 @@ TEST_F(TcpClientTest, AnOrderlyCloseEndsTheConnectionOnceTheLinesAreRead) {
   peer.Close();
   std::this_thread::sleep_for(milliseconds(50));
   EXPECT_TRUE(client.Connected());  // a complete line is left
-  EXPECT_EQ(ReadNonEmptyLine(), "last");
+  EXPECT_EQ(ReadNextLine(), "last");
   EXPECT_TRUE(BecomesDisconnected());
   EXPECT_EQ(disconnects, 1);
   EXPECT_FALSE(client.Connected());
@@ -209,7 +219,7 @@ TEST_F(TcpClientTest, ReadingPastAnOrderlyCloseFailsAfterTheDisconnect) {
   bool failed = false;
   while (!failed && Clock::now() < deadline) {
     try {
-      EXPECT_EQ(client.ReadLine(20), "");
+      EXPECT_EQ(client.ReadLine(20), std::nullopt);
     } catch (const SocketError&) {
       failed = true;
     }
@@ -230,10 +240,10 @@ TEST_F(TcpClientTest, AResetEndsTheConnectionLikeAClose) {
 TEST_F(TcpClientTest, ALineOverTheLimitIsSkippedAndReadingGoesOn) {
   Connect();
   peer.Send(std::string(20000, 'A') + "\r\nnext\r\n" + std::string(16385, 'B') + "\nafter\n");
-  EXPECT_THROW(ReadNonEmptyLine(), SocketError);
-  EXPECT_EQ(ReadNonEmptyLine(), "next");
-  EXPECT_THROW(ReadNonEmptyLine(), SocketError);
-  EXPECT_EQ(ReadNonEmptyLine(), "after");
+  EXPECT_THROW(ReadNextLine(), SocketError);
+  EXPECT_EQ(ReadNextLine(), "next");
+  EXPECT_THROW(ReadNextLine(), SocketError);
+  EXPECT_EQ(ReadNextLine(), "after");
   EXPECT_TRUE(client.Connected());
   EXPECT_EQ(disconnects, 0);
 }
@@ -242,7 +252,7 @@ TEST_F(TcpClientTest, ALineAtTheLimitIsRead) {
   Connect();
   const std::string longest(16383, 'C');
   peer.Send(longest + "\r\n");
-  EXPECT_EQ(ReadNonEmptyLine(), longest);
+  EXPECT_EQ(ReadNextLine(), longest);
 }
 
 TEST_F(TcpClientTest, WritesTextAndCrLf) {
@@ -281,7 +291,7 @@ TEST_F(TcpClientTest, ANewConnectionStartsWithAnEmptyInputBuffer) {
 
   Connect();
   peer.Send("fresh\r\n");
-  EXPECT_EQ(ReadNonEmptyLine(), "fresh");
+  EXPECT_EQ(ReadNextLine(), "fresh");
 }
 
 TEST_F(TcpClientTest, TheDestructorClosesWithoutOnDisconnected) {

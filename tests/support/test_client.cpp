@@ -30,11 +30,23 @@ TestClient::TestClient(uint16_t port, int receiveBuffer) {
   if (receiveBuffer > 0) {
     setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
   }
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(port);
-  if (connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+  Connect(htonl(INADDR_LOOPBACK), port);
+}
+
+TestClient::TestClient(const char* address, uint16_t port) {
+  in_addr parsed{};
+  if (inet_pton(AF_INET, address, &parsed) != 1) throw std::runtime_error(std::string("bad address ") + address);
+  fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd_ < 0) throw SystemError("socket");
+  Connect(parsed.s_addr, port);
+}
+
+void TestClient::Connect(uint32_t address, uint16_t port) {
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_addr.s_addr = address;
+  to.sin_port = htons(port);
+  if (connect(fd_, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
     const auto error = SystemError("connect");
     ::close(fd_);
     throw error;

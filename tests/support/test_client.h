@@ -21,6 +21,9 @@ class TestClient {
   // receiveBuffer > 0 shrinks SO_RCVBUF first, so that a client that does
   // not read fills the host's writes quickly.
   explicit TestClient(uint16_t port, int receiveBuffer = 0);
+  // Connects to address (dotted IPv4):port instead, from the calling
+  // thread's network namespace.
+  TestClient(const char* address, uint16_t port);
   ~TestClient();  // orderly close
   TestClient(const TestClient&) = delete;
   TestClient& operator=(const TestClient&) = delete;
@@ -52,6 +55,8 @@ class TestClient {
   int Fd() const { return fd_; }
 
  private:
+  void Connect(uint32_t address, uint16_t port);  // address in network order
+
   int fd_ = -1;
   std::string received_;  // bytes not yet taken as lines
   bool closed_ = false;

@@ -1,5 +1,8 @@
 // The host and the join dialog, driven through their real fields and buttons.
 
+#include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -54,7 +57,7 @@ std::vector<QWidget*> TabChain(QWidget* start, int count) {
 
 TEST_F(DialogsTest, HostDialogLayout) {
   EXPECT_EQ(form2.windowTitle(), QString::fromUtf8("ｽﾚを立てる"));
-  EXPECT_EQ(form2.size(), QSize(321, 105));
+  EXPECT_EQ(form2.size(), QSize(321, 129));  // a row below the buttons for the router's port
   EXPECT_EQ(form2.minimumSize(), form2.maximumSize());
   EXPECT_FALSE(form2.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
   EXPECT_TRUE(form2.windowFlags() & Qt::WindowCloseButtonHint);
@@ -68,8 +71,11 @@ TEST_F(DialogsTest, HostDialogLayout) {
   EXPECT_EQ(form2.Edit2->text(), QString());
   EXPECT_EQ(form2.Edit1->geometry(), QRect(280, 8, 33, 20));
   EXPECT_EQ(form2.Edit1->text(), QStringLiteral("23"));
-  EXPECT_EQ(form2.Edit3->geometry(), QRect(72, 40, 241, 20));
+  EXPECT_EQ(form2.Edit3->geometry(), QRect(72, 40, 169, 20));
   EXPECT_TRUE(form2.Edit3->isReadOnly());
+  EXPECT_EQ(form2.Button4->geometry(), QRect(248, 37, 65, 25));
+  EXPECT_EQ(form2.Button4->text(), QString::fromUtf8("ﾘﾝｸをｺﾋﾟｰ"));
+  EXPECT_FALSE(form2.Button4->isEnabled());  // no token yet
   EXPECT_EQ(form2.Button3->geometry(), QRect(8, 72, 147, 25));
   EXPECT_EQ(form2.Button3->text(), QString::fromUtf8("ﾌｼｱﾅｻﾝを作る"));
   EXPECT_EQ(form2.Button1->geometry(), QRect(160, 72, 75, 25));
@@ -78,9 +84,12 @@ TEST_F(DialogsTest, HostDialogLayout) {
   EXPECT_EQ(form2.Button2->text(), QString::fromUtf8("やめる"));
   EXPECT_TRUE(form2.Button2->isDefault());
   EXPECT_FALSE(form2.Button1->isDefault());
-  EXPECT_EQ(TabChain(form2.Edit2, 6),
+  EXPECT_EQ(form2.CheckBox1->geometry(), QRect(8, 102, 305, 20));
+  EXPECT_EQ(form2.CheckBox1->text(), QString::fromUtf8("ﾙｰﾀｰのﾎﾟｰﾄを開ける (UPnP)"));
+  EXPECT_TRUE(form2.CheckBox1->isChecked());
+  EXPECT_EQ(TabChain(form2.Edit2, 7),
             (std::vector<QWidget*>{form2.Edit2, form2.Edit1, form2.Button1, form2.Button2,
-                                   form2.Edit3, form2.Button3}));
+                                   form2.Edit3, form2.Button3, form2.CheckBox1}));
 }
 
 TEST_F(DialogsTest, JoinDialogLayout) {
@@ -273,6 +282,26 @@ TEST_F(DialogsTest, MakeTokenWithBadPortShowsTheErrorAndKeepsTheToken) {
   EXPECT_EQ(seen.text, QStringLiteral("'' is not a valid integer value."));
   EXPECT_EQ(seen.icon, QMessageBox::Critical);
   EXPECT_EQ(form2.Edit3->text(), before);
+}
+
+TEST_F(DialogsTest, CopyLinkButtonCopiesTheTokenShownAsAnInviteLink) {
+  QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+  OpenAnd(form2, [&](FixedDialog*) {
+    QTest::keyClicks(form2.Edit2, QStringLiteral("192.168.0.10"));
+    form2.Edit1->selectAll();
+    QTest::keyClicks(form2.Edit1, QStringLiteral("8080"));
+    QTest::mouseClick(form2.Button4, Qt::LeftButton);  // disabled: nothing to copy yet
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+
+    QTest::mouseClick(form2.Button3, Qt::LeftButton);
+    ASSERT_TRUE(form2.Button4->isEnabled());
+    EXPECT_EQ(TabChain(form2.Edit3, 3), (std::vector<QWidget*>{form2.Edit3, form2.Button4, form2.Button3}));
+    QTest::mouseClick(form2.Button4, Qt::LeftButton);
+    EXPECT_TRUE(form2.isVisible());  // the dialog stays open
+    QTest::mouseClick(form2.Button2, Qt::LeftButton);
+  });
+  // The token "YRcVly3tHWuB7QfkFASmgwODA=" with its "=" encoded.
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("yoriba:YRcVly3tHWuB7QfkFASmgwODA%3D"));
 }
 
 TEST_F(DialogsTest, MakeTokenWithEmptyAddress) {

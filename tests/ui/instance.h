@@ -4,6 +4,7 @@
 // created in the program's order and shown, with helpers that go through the
 // real menu, dialogs and buttons.
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -37,11 +38,14 @@ struct Instance {
     TypeText(field, text);
   }
 
-  // "ｽﾚを立てる" with the host dialog filled in and confirmed with OK.
-  void HostFromMenu(const QString& address, const QString& port) {
-    WhenModal<TForm2>([address, port](TForm2* dialog) {
+  // "ｽﾚを立てる" with the host dialog filled in and confirmed with OK. The
+  // router's port stays closed unless asked for: these rooms live on the
+  // loopback address and must ask no router on the machine's network.
+  void HostFromMenu(const QString& address, const QString& port, bool openRouterPort = false) {
+    WhenModal<TForm2>([address, port, openRouterPort](TForm2* dialog) {
       Retype(dialog->Edit2, address);
       Retype(dialog->Edit1, port);
+      if (dialog->CheckBox1->isChecked() != openRouterPort) QTest::mouseClick(dialog->CheckBox1, Qt::LeftButton);
       QTest::mouseClick(dialog->Button1, Qt::LeftButton);
     });
     form1.Server1->trigger();

@@ -391,7 +391,7 @@ TEST_F(MainWindowTest, BadPieceShowsOneErrorBoxWhileTheTimerGoesOn) {
     seen.shown = true;
     seen.text = box->text();
     seen.icon = box->icon();
-    QTest::qWait(500);  // several timer ticks under the box
+    QTest::qWait(500);  // long enough for several ticks
     alone = QApplication::activeModalWidget() == box;
     box->buttons().first()->click();
   });

@@ -1,0 +1,121 @@
+#include "portmap/port_mapper.h"
+
+#include "portmap/natpmp_router.h"
+#include "portmap/reserved_address.h"
+#include "portmap/upnp_router.h"
+
+namespace yoriba {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string Endpoint(const std::string& address, uint16_t port) {
+  return address + ":" + std::to_string(port);
+}
+
+}  // namespace
+
+PortMapper::PortMapper(uint16_t port, Callbacks callbacks, Timing timing)
+    : port_(port), callbacks_(std::move(callbacks)), timing_(timing), thread_(&PortMapper::Run, this) {}
+
+PortMapper::~PortMapper() {
+  Stop();
+  thread_.join();
+}
+
+void PortMapper::Stop() {
+  {
+    std::lock_guard lock(lock_);
+    stopped_ = true;
+  }
+  stopRequested_.notify_all();
+}
+
+bool PortMapper::Stopped() {
+  std::lock_guard lock(lock_);
+  return stopped_;
+}
+
+bool PortMapper::StoppedBefore(Clock::time_point time) {
+  std::unique_lock lock(lock_);
+  return stopRequested_.wait_until(lock, time, [this] { return stopped_; });
+}
+
+void PortMapper::Run() {
+  callbacks_.report("PortMap: asking the router to open port " + std::to_string(port_) +
+                    " (UPnP, then NAT-PMP)");
+  std::unique_ptr<Router> router = FindRouter();
+  if (!router) {
+    if (Stopped()) return;
+    callbacks_.report("PortMap: no router answered; port " + std::to_string(port_) +
+                      " is not opened (open it by hand in the router's settings)");
+    return;
+  }
+  const std::string lan = router->LanAddress();
+  callbacks_.report("PortMap: LAN address " + Endpoint(lan, port_) +
+                    " (for guests in the same house, whose router may not loop back)");
+
+  std::string outside;
+  try {
+    outside = router->OutsideAddress();
+  } catch (const RouterError& error) {
+    callbacks_.report(std::string("PortMap: the router gave no outside address: ") + error.what());
+    return;
+  }
+  callbacks_.report("PortMap: outside address " + outside);
+  if (IsReservedIpv4(outside)) {
+    callbacks_.report("PortMap: WARNING: the router's outside address " + outside +
+                      " is private or reserved (carrier-grade or double NAT): guests from the "
+                      "internet will probably not get in");
+  }
+  if (Stopped()) return;
+  if (callbacks_.outsideAddressFound) callbacks_.outsideAddressFound(outside);
+  KeepMapped(*router, outside);
+}
+
+std::unique_ptr<Router> PortMapper::FindRouter() {
+  const PortmapReport report = [this](std::string message) { callbacks_.report("PortMap: " + message); };
+  if (std::unique_ptr<Router> router = FindUpnpRouter(timing_.discovery, report)) return router;
+  if (Stopped()) return nullptr;
+  return FindNatPmpRouter(timing_.discovery, report);
+}
+
+void PortMapper::KeepMapped(Router& router, const std::string& outside) {
+  const std::string protocol = router.Protocol();
+  const std::string inside = Endpoint(router.LanAddress(), port_);
+  GrantedMapping granted{};
+  try {
+    granted = router.Map(port_, timing_.lease);
+  } catch (const RouterError& error) {
+    callbacks_.report("PortMap: " + protocol + ": the router refused to map port " + std::to_string(port_) +
+                      ": " + error.what());
+    return;
+  }
+  const auto mapped = [&] {
+    return Endpoint(outside, granted.outsidePort) + " -> " + inside + " TCP, lease " +
+           std::to_string(granted.lease.count()) + " s";
+  };
+  callbacks_.report("PortMap: " + protocol + ": mapped " + mapped());
+
+  // Renewed at a third of the lease, so that one failed renewal still
+  // leaves time for another before the mapping ends.
+  auto renewal = Clock::now() + std::max(granted.lease / 3, std::chrono::seconds(1));
+  while (!StoppedBefore(renewal)) {
+    try {
+      granted = router.Map(port_, timing_.lease);
+      callbacks_.report("PortMap: " + protocol + ": renewed " + mapped());
+    } catch (const RouterError& error) {
+      callbacks_.report("PortMap: " + protocol + ": renewal failed: " + error.what());
+    }
+    renewal = Clock::now() + std::max(granted.lease / 3, std::chrono::seconds(1));
+  }
+  try {
+    router.Unmap(port_, granted.outsidePort);
+    callbacks_.report("PortMap: " + protocol + ": removed " + Endpoint(outside, granted.outsidePort));
+  } catch (const RouterError& error) {
+    callbacks_.report("PortMap: " + protocol + ": removal failed (the mapping ends with its lease): " +
+                      error.what());
+  }
+}
+
+}  // namespace yoriba

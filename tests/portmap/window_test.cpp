@@ -1,0 +1,94 @@
+// The host dialog's check box "ﾙｰﾀｰのﾎﾟｰﾄを開ける (UPnP)" with the real
+// window, headless, inside the fake home network's LAN: the router's outside
+// address fills an empty address field and the published token; a typed
+// address wins; stopping and closing remove the mapping.
+
+#include <QCheckBox>
+#include <QPlainTextEdit>
+
+#include <gtest/gtest.h>
+
+#include "instance.h"
+#include "router_rig.h"
+#include "token/token.h"
+
+namespace yoriba {
+namespace {
+
+using namespace testing;  // the helpers that drive the widgets
+
+const QString kOutside = QString::fromUtf8(test::kOutsideAddress);
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(rig.Failure(), "") << "the router rig could not be set up";
+    lan.emplace(rig.Lan());  // the window's threads start in the LAN
+    port = test::FreePort();
+    app.emplace();
+  }
+  void TearDown() override {
+    app.reset();
+    lan.reset();
+  }
+
+  bool DebugHas(const QString& text) { return app->form1.DbgLog->toPlainText().contains(text); }
+  bool Forwarded() {
+    return rig.Forwardings().find("dport " + std::to_string(port) + " dnat") != std::string::npos;
+  }
+  QString Removed() const {
+    return QStringLiteral("PortMap: UPnP: removed ") + kOutside + u':' + QString::number(port);
+  }
+
+  test::RouterRig rig{test::RouterRig::Kind::kUpnp};
+  std::optional<test::InNamespace> lan;
+  uint16_t port = 0;
+  std::optional<Instance> app;
+};
+
+TEST_F(WindowTest, EmptyAddressFieldTakesTheRoutersOutsideAddress) {
+  EXPECT_TRUE(app->form2.CheckBox1->isChecked());  // on by default
+  app->HostFromMenu(QString(), QString::number(port), true);
+  ASSERT_TRUE(app->form1.Server1->isChecked());
+  EXPECT_FALSE(DebugHas(QStringLiteral("PortMap: UPnP: mapped")));  // hosting does not wait for the router
+
+  ASSERT_TRUE(WaitUntil([&] { return DebugHas(QStringLiteral("PortMap: UPnP: mapped")); }, 10000))
+      << app->form1.DbgLog->toPlainText().toStdString();
+  EXPECT_EQ(app->form2.Edit2->text(), kOutside);
+  const QString token = Screen(MakeToken(test::kOutsideAddress, port, kTestTokenKey));
+  EXPECT_EQ(app->PublishedToken(), token);
+  const QString log = app->form1.DbgLog->toPlainText();
+  EXPECT_LT(log.indexOf(QStringLiteral("PortMap: outside address ") + kOutside),
+            log.indexOf(QStringLiteral(" Address:") + token));
+  EXPECT_TRUE(Forwarded()) << rig.Forwardings();
+
+  // The make-token button now makes the same token.
+  WhenModal<TForm2>([](TForm2* dialog) {
+    QTest::mouseClick(dialog->Button3, Qt::LeftButton);
+    QTest::mouseClick(dialog->Button2, Qt::LeftButton);
+  });
+  EXPECT_EQ(app->form2.Open(), FixedDialog::kCancel);
+  EXPECT_EQ(app->form2.Edit3->text(), token);
+
+  EXPECT_TRUE(app->form1.close());
+  EXPECT_FALSE(Forwarded()) << rig.Forwardings();  // removed before the window went
+  EXPECT_TRUE(WaitUntil([&] { return DebugHas(Removed()); }));
+}
+
+TEST_F(WindowTest, TypedAddressWinsAndStoppingRemovesTheMapping) {
+  const QString typed = QStringLiteral("198.51.100.7");
+  app->HostFromMenu(typed, QString::number(port), true);
+  ASSERT_TRUE(WaitUntil([&] { return DebugHas(QStringLiteral("PortMap: UPnP: mapped")); }, 10000))
+      << app->form1.DbgLog->toPlainText().toStdString();
+  EXPECT_EQ(app->form2.Edit2->text(), typed);
+  EXPECT_EQ(app->form1.DbgLog->toPlainText().count(QStringLiteral(" Address:")), 1);
+  EXPECT_EQ(app->PublishedToken(), Screen(MakeToken("198.51.100.7", port, kTestTokenKey)));
+
+  app->form1.Server1->trigger();  // no guests: stops without a question
+  EXPECT_FALSE(app->form1.Server1->isChecked());
+  ASSERT_TRUE(WaitUntil([&] { return DebugHas(Removed()); }));
+  EXPECT_FALSE(Forwarded()) << rig.Forwardings();
+}
+
+}  // namespace
+}  // namespace yoriba
