@@ -2,7 +2,10 @@
 # Builds in Release, runs the codec benchmark, then the load program against
 # yoriba-host and against ncat --chat (the same load, plain text lines) for
 # 10, 100 and 1000 guests, and prints the figures as one table with the
-# ratios. Every run is bounded; the whole takes a few minutes.
+# ratios, then one paced run with a guest that stops reading and one that
+# reads 1 KB a second. yoriba-host runs without its input rate limit, since
+# the speakers send faster than any person. Every run is bounded; the whole
+# takes a few minutes.
 #   bench/run.sh            (build directory: build-bench, or $BENCH_BUILD_DIR)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -25,20 +28,21 @@ echo "== codec benchmark"
 # field NAME FILE: the value of NAME= in the RESULT line of FILE.
 field() { grep -o "[ ]$1=[^ ]*" "$2" | head -1 | cut -d= -f2; }
 
-# load TARGET GUESTS SPEAKERS LINES RATE: one run; its output goes to a file
-# named after its arguments.
+# load TARGET GUESTS SPEAKERS LINES RATE [LOAD OPTION...]: one run; its
+# output goes to a file named after its arguments.
 load() {
   local target=$1 guests=$2 speakers=$3 lines=$4 rate=$5
-  local file="$out/$target-$guests-$rate.txt" raw=()
+  shift 5
+  local file="$out/$target-$guests-$rate${1:+-laggards}.txt" raw=()
   if [[ $target == yoriba ]]; then
-    start_yoriba_host "$build/yoriba-host"
+    start_yoriba_host "$build/yoriba-host" --input-rate 0
   else
     start_ncat_chat $((guests + 16))
     raw=(--raw)
   fi
   echo "== $target: $guests guests, $speakers speakers x $lines lines, rate ${rate} (0: full speed)"
   "$build/yoriba-load" --port "$server_port" --host-pid "$server_pid" --guests "$guests" \
-    --speakers "$speakers" --lines "$lines" --rate "$rate" --time-limit 120 "${raw[@]}" \
+    --speakers "$speakers" --lines "$lines" --rate "$rate" --time-limit 120 "${raw[@]}" "$@" \
     >"$file" 2>&1 || true
   stop_server
   cat "$file"
@@ -52,6 +56,13 @@ for guests in 10 100 1000; do
     load "$target" "$guests" 10 300 100
   done
 done
+
+# 100 paced guests, 400-byte padding so that about 0.6 MB a second goes to
+# each guest, one that stops reading and one that reads 1 KB a second: the
+# host ends both (5 s without progress, or past the 4 MiB queue) while the
+# others' latency stays as in the plain paced run.
+laggards=(--padding 400 --stopped-readers 1 --slow-readers 1)
+load yoriba 100 10 1500 100 "${laggards[@]}"
 
 # Table: yoriba-host against ncat --chat in the same run.
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
@@ -94,3 +105,12 @@ for guests in 10 100 1000; do
       "$(pair "$(mib "$(field host_peak_kib "$y")")" "$(mib "$(field host_peak_kib "$n")")")"
   done
 done
+echo
+echo "Paced with laggards: 100 guests, 10 speakers x 100 lines/s, 1500 lines, 400-byte padding, one stopped and one 1 KB/s reader:"
+echo
+echo "| yoriba-host lines/s | p50 ms | p99 ms | max ms | lost | reordered | laggards ended | peak RSS MiB |"
+echo "|---|---|---|---|---|---|---|---|"
+l="$out/yoriba-100-100-laggards.txt"
+printf "| %s | %s | %s | %s | %s | %s | %s | %s |\n" "$(field lines_per_s "$l")" "$(ms "$(field p50_us "$l")")" \
+  "$(ms "$(field p99_us "$l")")" "$(ms "$(field max_us "$l")")" "$(field lost "$l")" "$(field reordered "$l")" \
+  "$(field laggards_ended "$l")" "$(mib "$(field host_peak_kib "$l")")"

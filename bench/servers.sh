@@ -21,12 +21,13 @@ wait_for_text() {
 
 random_port() { echo $((20000 + RANDOM % 40000)); }
 
-# start_yoriba_host BINARY
+# start_yoriba_host BINARY [OPTION...]
 start_yoriba_host() {
   local binary=$1
+  shift
   for _ in $(seq 20); do
     server_port=$(random_port)
-    "$binary" --port "$server_port" --address 127.0.0.1 >"$server_log" 2>&1 &
+    "$binary" --port "$server_port" --address 127.0.0.1 "$@" >"$server_log" 2>&1 &
     server_pid=$!
     # The token is the last debug line of a successful start.
     wait_for_text "$server_pid" "Address:YR" && return 0

@@ -17,6 +17,12 @@ struct LoadOptions {
   int hostPid = 0;            // whose peak RSS to report; 0 for none
   double timeLimitSeconds = 120;
   int connectWindow = 8;      // connections waiting for their first line at once
+  int paddingBytes = 0;       // filler before each probe, for longer lines
+  // The last guests, once logged in: some stop reading, some read slowly.
+  // They are not measured; the report tells whether the host ended them.
+  int stoppedReaders = 0;
+  int slowReaders = 0;
+  int slowReaderBytesPerSecond = 1000;
 };
 
 // Parses the command line; on an error prints it with the usage and gives

@@ -38,8 +38,11 @@ uint64_t NowNs() {
   return static_cast<uint64_t>(now.tv_sec) * kNsPerSecond + static_cast<uint64_t>(now.tv_nsec);
 }
 
+enum class Reading { kAll, kStopped, kSlow };
+
 struct Guest {
   int index = 0;
+  Reading reading = Reading::kAll;  // from the clock start on
   int fd = -1;
   bool connecting = true;
   bool firstLine = false;
@@ -74,11 +77,15 @@ class LoadRun {
   uint64_t DueNs(const Guest& speaker, uint32_t sequence) const;
   std::string Framed(std::string_view text) const;
   bool Speaker(const Guest& guest) const { return guest.index < options_.speakers; }
+  bool Laggard(const Guest& guest) const { return guest.reading != Reading::kAll; }
+  void StartLagging();
+  void ReadSlowly(uint64_t now);
   bool PastDeadline() const { return NowNs() > deadlineNs_; }
 
   const LoadOptions options_;
   const uint64_t intervalNs_;  // paced: between two lines of one speaker
   const size_t fullRosterLength_;
+  const std::string padding_;
   int epoll_ = -1;
   std::vector<Guest> guests_;
   std::unique_ptr<char[]> buffer_{new char[kReceiveBufferSize]};
@@ -86,6 +93,7 @@ class LoadRun {
   uint64_t clockStartNs_ = 0;
   uint64_t lastDeliveryNs_ = 0;
   bool measuring_ = false;
+  uint64_t nextSlowReadNs_ = 0;
   int firstLines_ = 0;
   int fullRosters_ = 0;
   LoadResult result_;
@@ -99,9 +107,15 @@ LoadRun::LoadRun(const LoadOptions& options)
       intervalNs_(options.ratePerSpeaker > 0
                       ? static_cast<uint64_t>(kNsPerSecond / options.ratePerSpeaker)
                       : 0),
-      fullRosterLength_(FullRosterLineLength(options.guests)) {
+      fullRosterLength_(FullRosterLineLength(options.guests)),
+      padding_(static_cast<size_t>(options.paddingBytes), '.') {
   guests_.resize(static_cast<size_t>(options.guests));
   for (int i = 0; i < options.guests; ++i) guests_[static_cast<size_t>(i)].index = i;
+  const int laggards = options.stoppedReaders + options.slowReaders;
+  for (int i = 0; i < laggards; ++i) {
+    guests_[static_cast<size_t>(options.guests - laggards + i)].reading =
+        i < options.stoppedReaders ? Reading::kStopped : Reading::kSlow;
+  }
 }
 
 LoadRun::~LoadRun() {
@@ -126,6 +140,11 @@ bool LoadRun::Open(Guest& guest) {
   // previous one is unacknowledged would wait for the acknowledgement.
   const int on = 1;
   setsockopt(guest.fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  if (Laggard(guest)) {
+    // A small window, so that the host's writes to it back up soon.
+    const int small = 4096;
+    setsockopt(guest.fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  }
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(options_.port);
@@ -152,7 +171,7 @@ bool LoadRun::Open(Guest& guest) {
 void LoadRun::Watch(Guest& guest, bool write) {
   if (guest.closed || guest.watchingWrite == write) return;
   epoll_event event{};
-  event.events = EPOLLIN | (write ? EPOLLOUT : 0u);
+  event.events = (measuring_ && Laggard(guest) ? 0u : EPOLLIN) | (write ? EPOLLOUT : 0u);
   event.data.u32 = static_cast<uint32_t>(guest.index);
   epoll_ctl(epoll_, EPOLL_CTL_MOD, guest.fd, &event);
   guest.watchingWrite = write;
@@ -162,7 +181,34 @@ void LoadRun::Close(Guest& guest) {
   if (guest.closed) return;
   guest.closed = true;
   epoll_ctl(epoll_, EPOLL_CTL_DEL, guest.fd, nullptr);
-  ++result_.disconnected;
+  if (measuring_ && Laggard(guest)) {
+    ++result_.laggardsEnded;
+  } else {
+    ++result_.disconnected;
+  }
+}
+
+void LoadRun::StartLagging() {
+  for (Guest& guest : guests_) {
+    if (!Laggard(guest) || guest.closed) continue;
+    // From now on its socket is read only by ReadSlowly, or not at all.
+    epoll_event event{};
+    event.events = guest.watchingWrite ? EPOLLOUT : 0u;
+    event.data.u32 = static_cast<uint32_t>(guest.index);
+    epoll_ctl(epoll_, EPOLL_CTL_MOD, guest.fd, &event);
+  }
+}
+
+void LoadRun::ReadSlowly(uint64_t now) {
+  constexpr uint64_t kTickNs = kNsPerSecond / 10;
+  if (now < nextSlowReadNs_) return;
+  nextSlowReadNs_ = now + kTickNs;
+  const size_t bytes = static_cast<size_t>(std::max(1, options_.slowReaderBytesPerSecond / 10));
+  for (Guest& guest : guests_) {
+    if (guest.reading != Reading::kSlow || guest.closed) continue;
+    const ssize_t count = recv(guest.fd, buffer_.get(), std::min(bytes, kReceiveBufferSize), MSG_DONTWAIT);
+    if (count == 0 || (count < 0 && errno != EAGAIN && errno != EINTR)) Close(guest);
+  }
 }
 
 void LoadRun::Poll(int timeoutMs) {
@@ -264,7 +310,7 @@ void LoadRun::Inspect(const Guest& receiver, std::string_view text, uint64_t rec
 void LoadRun::Account(const Guest& receiver, const Probe& probe, uint64_t receivedNs) {
   const auto speakers = static_cast<uint32_t>(options_.speakers);
   const auto lines = static_cast<uint32_t>(options_.linesPerSpeaker);
-  if (!measuring_) return;
+  if (!measuring_ || Laggard(receiver)) return;
   if (probe.speaker >= speakers || probe.sequence >= lines || probe.sentNs < clockStartNs_ ||
       probe.sentNs > receivedNs) {
     ++result_.garbled;
@@ -338,7 +384,7 @@ void LoadRun::Pump(Guest& speaker) {
     const uint64_t now = NowNs();
     if (!Pumpable(speaker, now)) return;
     const Probe probe{static_cast<uint32_t>(speaker.index), speaker.nextSequence, now};
-    Send(speaker, Framed(ProbeText(probe)));
+    Send(speaker, Framed(padding_ + ProbeText(probe)));
     ++speaker.nextSequence;
     ++result_.sent;
   }
@@ -380,18 +426,20 @@ LoadResult LoadRun::Run() {
   seen_.assign(streams * static_cast<size_t>(options_.linesPerSpeaker), false);
   lastSequence_.assign(streams, -1);
   const uint64_t perSpeaker = static_cast<uint64_t>(options_.linesPerSpeaker);
-  const uint64_t receivers = guests_.size();
+  const uint64_t receivers = guests_.size() - static_cast<uint64_t>(options_.stoppedReaders + options_.slowReaders);
   result_.expected = static_cast<uint64_t>(options_.speakers) * perSpeaker *
                      (options_.raw ? receivers - 1 : receivers);
   latenciesNs_.reserve(result_.expected);
 
   measuring_ = true;
+  StartLagging();
   clockStartNs_ = NowNs();
   lastDeliveryNs_ = clockStartNs_;
   const uint64_t totalLines = static_cast<uint64_t>(options_.speakers) * perSpeaker;
   for (;;) {
     for (int s = 0; s < options_.speakers; ++s) Pump(guests_[static_cast<size_t>(s)]);
     const uint64_t now = NowNs();
+    ReadSlowly(now);
     if (result_.delivered == result_.expected) break;
     if (now > deadlineNs_) {
       result_.timedOut = true;

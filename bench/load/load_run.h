@@ -21,7 +21,8 @@ struct LoadResult {
   uint64_t p99Ns = 0;
   uint64_t maxNs = 0;
   uint64_t hostPeakKib = 0;
-  int disconnected = 0;       // guests whose connection ended during the run
+  int disconnected = 0;       // measured guests whose connection ended during the run
+  int laggardsEnded = 0;      // stopped or slow readers the host ended
   bool timedOut = false;      // the time limit stopped the run
   std::string failure;        // why the run could not start; empty when it ran
 

@@ -35,6 +35,10 @@ void Report(const yoriba::load::LoadOptions& options, const yoriba::load::LoadRe
               static_cast<unsigned long long>(result.reordered),
               static_cast<unsigned long long>(result.garbled),
               static_cast<unsigned long long>(result.duplicated), result.disconnected);
+  if (options.stoppedReaders + options.slowReaders > 0) {
+    std::printf("%d stopped and %d slow readers, %d of them ended by the host\n", options.stoppedReaders,
+                options.slowReaders, result.laggardsEnded);
+  }
   if (options.hostPid > 0) {
     std::printf("host peak RSS %.1f MiB\n", static_cast<double>(result.hostPeakKib) / 1024);
   }
@@ -42,7 +46,8 @@ void Report(const yoriba::load::LoadOptions& options, const yoriba::load::LoadRe
   std::printf(
       "RESULT mode=%s guests=%d speakers=%d lines=%d rate=%g login_s=%.3f wall_s=%.3f "
       "delivered=%llu expected=%llu lost=%llu reordered=%llu garbled=%llu duplicated=%llu dropped=%d "
-      "lines_per_s=%.0f p50_us=%.0f p99_us=%.0f max_us=%.0f host_peak_kib=%llu timed_out=%d\n",
+      "lines_per_s=%.0f p50_us=%.0f p99_us=%.0f max_us=%.0f host_peak_kib=%llu timed_out=%d "
+      "laggards_ended=%d\n",
       mode, options.guests, options.speakers, options.linesPerSpeaker, options.ratePerSpeaker,
       result.loginSeconds, result.wallSeconds, static_cast<unsigned long long>(result.delivered),
       static_cast<unsigned long long>(result.expected), static_cast<unsigned long long>(result.Lost()),
@@ -51,7 +56,7 @@ void Report(const yoriba::load::LoadOptions& options, const yoriba::load::LoadRe
       static_cast<unsigned long long>(result.duplicated), result.disconnected,
       result.DeliveredPerSecond(), Ms(result.p50Ns) * 1000, Ms(result.p99Ns) * 1000,
       Ms(result.maxNs) * 1000, static_cast<unsigned long long>(result.hostPeakKib),
-      result.timedOut ? 1 : 0);
+      result.timedOut ? 1 : 0, result.laggardsEnded);
 }
 
 }  // namespace

@@ -3,10 +3,13 @@
 #include <pthread.h>
 #include <sys/resource.h>
 
+#include <charconv>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -28,27 +31,60 @@ constexpr int kExitCannotHost = 1;
 constexpr int kExitUsage = 2;
 
 constexpr const char* kUsage =
-    "Usage: yoriba-host --port PORT [--address ADDRESS]\n"
+    "Usage: yoriba-host --port PORT [--address ADDRESS] [--upnp]\n"
+    "                   [--send-queue-limit BYTES] [--input-rate LINES_PER_SECOND]\n"
     "Hosts a Yoriba chat room without a window until SIGINT or SIGTERM.\n"
     "\n"
-    "  --port PORT        TCP port to listen on, on every local IPv4 interface\n"
-    "  --address ADDRESS  address at which guests reach this machine; it goes\n"
-    "                     into the connection token (default: empty)\n"
-    "  --upnp             open the port on the home router (UPnP IGD or NAT-PMP)\n"
-    "                     while hosting; without --address, the router's outside\n"
-    "                     address goes into a further Address: line\n"
-    "  --help             show this text\n"
+    "  --port PORT            TCP port to listen on, on every local IPv4 interface\n"
+    "  --address ADDRESS      address at which guests reach this machine; it goes\n"
+    "                         into the connection token (default: empty)\n"
+    "  --upnp                 open the port on the home router (UPnP IGD or NAT-PMP)\n"
+    "                         while hosting; without --address, the router's\n"
+    "                         outside address goes into a further Address: line\n"
+    "  --send-queue-limit BYTES\n"
+    "                         a guest with more than this many bytes waiting to\n"
+    "                         be sent to it is disconnected (default: 4194304)\n"
+    "  --input-rate LINES_PER_SECOND\n"
+    "                         lines taken from each guest per second, after a\n"
+    "                         burst of 100; 0 for no limit (default: 20)\n"
+    "  --help                 show this text\n"
     "\n"
     "Debug lines, the connection token among them (the line Address:YR...),\n"
     "go to standard output. The token key comes from YORIBA_TOKEN_KEY when set.\n"
     "Exit status: 0 after a stop, 1 when the room cannot be hosted or stopped,\n"
     "2 for a bad command line or token key.\n";
 
+// The values as given, UTF-8.
 struct Options {
   bool help = false;
-  std::optional<std::string> port;  // as given, UTF-8
-  std::string address;
+  std::optional<std::string> port;
+  std::optional<std::string> address;
+  std::optional<std::string> sendQueueLimit;
+  std::optional<std::string> inputRate;
   bool upnp = false;
+};
+
+// The options that stand alone, each with the switch it turns on.
+struct FlagOption {
+  std::string_view name;
+  bool Options::*flag;
+};
+constexpr FlagOption kFlagOptions[] = {
+    {"--help", &Options::help},
+    {"-h", &Options::help},
+    {"--upnp", &Options::upnp},
+};
+
+// The options that take a value, each with where its value goes.
+struct ValueOption {
+  std::string_view name;
+  std::optional<std::string> Options::*value;
+};
+constexpr ValueOption kValueOptions[] = {
+    {"--port", &Options::port},
+    {"--address", &Options::address},
+    {"--send-queue-limit", &Options::sendQueueLimit},
+    {"--input-rate", &Options::inputRate},
 };
 
 // Nothing when the command line is not understood.
@@ -56,20 +92,61 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
   Options options;
   for (int i = 1; i < argc; ++i) {
     const std::string_view option = argv[i];
-    if (option == "--help" || option == "-h") {
-      options.help = true;
-    } else if (option == "--port" && i + 1 < argc) {
-      options.port = argv[++i];
-    } else if (option == "--address" && i + 1 < argc) {
-      options.address = argv[++i];
-    } else if (option == "--upnp") {
-      options.upnp = true;
-    } else {
-      return std::nullopt;
+    bool known = false;
+    for (const FlagOption& flagOption : kFlagOptions) {
+      if (option != flagOption.name) continue;
+      options.*flagOption.flag = true;
+      known = true;
+      break;
     }
+    for (const ValueOption& valueOption : kValueOptions) {
+      if (known || option != valueOption.name || i + 1 >= argc) continue;
+      options.*valueOption.value = argv[++i];
+      known = true;
+      break;
+    }
+    if (!known) return std::nullopt;
   }
   if (!options.help && !options.port) return std::nullopt;
   return options;
+}
+
+// A whole decimal number from minimum up; nothing for anything else.
+std::optional<uint64_t> ParseCount(const std::string& text, uint64_t minimum) {
+  uint64_t value = 0;
+  const char* const end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (text.empty() || error != std::errc() || stop != end || value < minimum) return std::nullopt;
+  return value;
+}
+
+// What the room is given besides its port and address; the room's own
+// defaults where nothing is given.
+struct RoomSettings {
+  std::optional<size_t> sendQueueLimit;
+  std::optional<int> inputRate;
+};
+
+// Throws std::invalid_argument with a message for a value out of range.
+RoomSettings SettingsOf(const Options& options) {
+  RoomSettings settings;
+  if (options.sendQueueLimit) {
+    const std::optional<uint64_t> bytes = ParseCount(*options.sendQueueLimit, 1);
+    if (!bytes || *bytes > SIZE_MAX) {
+      throw std::invalid_argument("--send-queue-limit wants a number of bytes from 1, not '" +
+                                  *options.sendQueueLimit + "'");
+    }
+    settings.sendQueueLimit = static_cast<size_t>(*bytes);
+  }
+  if (options.inputRate) {
+    const std::optional<uint64_t> rate = ParseCount(*options.inputRate, 0);
+    if (!rate || *rate > 1000000) {
+      throw std::invalid_argument("--input-rate wants lines per second from 0 to 1000000, not '" +
+                                  *options.inputRate + "'");
+    }
+    settings.inputRate = static_cast<int>(*rate);
+  }
+  return settings;
 }
 
 void PrintError(std::string_view sjisMessage) {
@@ -87,7 +164,8 @@ void RaiseOpenFileLimit() {
 
 // Hosts until a stop signal arrives. The signals are blocked in every
 // thread and taken here by sigwait, so no work runs in a signal handler.
-int Host(int32_t port, const std::string& address, const std::string& tokenKey, bool upnp) {
+int Host(int32_t port, const std::string& address, const std::string& tokenKey,
+         const RoomSettings& settings, bool upnp) {
   sigset_t stopSignals;
   sigemptyset(&stopSignals);
   sigaddset(&stopSignals, SIGINT);
@@ -99,6 +177,8 @@ int Host(int32_t port, const std::string& address, const std::string& tokenKey, 
   RoomHost host({[](std::string_view) { return true; },  // a signal stops without a question
                  [&printer](std::string line) { printer.HandOver(std::move(line)); },
                  &CurrentDateTimeText});
+  if (settings.sendQueueLimit) host.SetSendQueueLimit(*settings.sendQueueLimit);
+  if (settings.inputRate) host.SetInputRate(*settings.inputRate);
   try {
     host.Start(port, address, tokenKey);
   } catch (const std::exception& error) {
@@ -147,8 +227,10 @@ int RunHeadlessHost(int argc, char** argv) {
 
   int32_t port = 0;
   std::string tokenKey;
+  RoomSettings settings;
   try {
     port = StrToInt(Utf8ToCp932(*options->port));
+    settings = SettingsOf(*options);
     tokenKey = TokenKeyFromEnvironment();
   } catch (const std::exception& error) {
     PrintError(error.what());
@@ -156,7 +238,7 @@ int RunHeadlessHost(int argc, char** argv) {
   }
 
   RaiseOpenFileLimit();
-  return Host(port, Trim(Utf8ToCp932(options->address)), tokenKey, options->upnp);
+  return Host(port, Trim(Utf8ToCp932(options->address.value_or(""))), tokenKey, settings, options->upnp);
 }
 
 }  // namespace yoriba

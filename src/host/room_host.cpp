@@ -35,16 +35,20 @@ std::string Joined(std::string_view first, std::string_view second) {
 }  // namespace
 
 struct RoomHost::Impl {
+  // One guest connection as the room sees it: the connection and, from its
+  // connect event until its departure, its roster entry.
+  struct GuestSession;
+
   explicit Impl(Callbacks givenCallbacks);
 
   void ApplyListenPort();
-  void TCPSvConnect(ServerConnection& thread);
-  void TCPSvExecute(ServerConnection& thread);
-  void TCPSvDisconnect(ServerConnection& thread);
+  std::unique_ptr<GuestSession> TCPSvConnect(ServerConnection& connection);
+  void TCPSvExecute(GuestSession& guest);
+  void TCPSvDisconnect(GuestSession& guest);
   void RelayControlMessage(std::string_view text);
   void Broadcast(std::string_view sender, std::string_view text, MessageForm form);
   void BroadcastRoster();
-  void SendGreeting(ServerConnection& thread, std::string_view text);
+  void SendGreeting(ServerConnection& connection, std::string_view text);
   bool StopHosting();
   void AddDebugLine(std::string_view message);
   bool RosterEmpty() const;
@@ -52,56 +56,69 @@ struct RoomHost::Impl {
   const Callbacks callbacks;
   int32_t ListenPort = 0;  // the switching (user-interface) thread's own
 
-  // The roster lock. Guards Clients and the Name of every entry. Released
-  // before any write to a connection: never held together with the
-  // listener's connection-list lock.
+  // The roster lock. Guards Clients and the Name of every entry. Taken
+  // alone, for a few list or name operations; released before a line is
+  // queued for any connection, so never held together with the listener's
+  // connection-list lock.
   mutable std::mutex rosterLock;
-  std::vector<TSimpleClient*> Clients;  // in the order of addition; entries owned by their threads
+  std::vector<TSimpleClient*> Clients;  // in the order of addition; entries owned by their sessions
 
   // Declared last so that it goes first: its destructor waits for the
   // connection threads, which use everything above.
   TcpServer TCPSv;
 };
 
+struct RoomHost::Impl::GuestSession final : ConnectionSession {
+  GuestSession(Impl& room, ServerConnection& connection) : room(room), connection(connection) {}
+  void Execute() override { room.TCPSvExecute(*this); }
+  void Disconnect() override { room.TCPSvDisconnect(*this); }
+
+  Impl& room;
+  ServerConnection& connection;
+  std::unique_ptr<TSimpleClient> client;
+};
+
 RoomHost::Impl::Impl(Callbacks givenCallbacks)
     : callbacks(std::move(givenCallbacks)),
-      TCPSv({[this](ServerConnection& thread) { TCPSvConnect(thread); },
-             [this](ServerConnection& thread) { TCPSvExecute(thread); },
-             [this](ServerConnection& thread) { TCPSvDisconnect(thread); }}) {}
+      TCPSv([this](ServerConnection& connection) { return TCPSvConnect(connection); }) {
+  TCPSv.SetInputRate(kDefaultInputRate, kInputBurst);
+}
 
 void RoomHost::Impl::ApplyListenPort() { TCPSv.SetPort(ListenPort); }
 
-void RoomHost::Impl::TCPSvConnect(ServerConnection& thread) {
-  SendGreeting(thread, kGreeting);
-  auto client = std::make_unique<TSimpleClient>();
-  client->Address = thread.LocalAddress();
-  client->Name = kLoggingIn;
-  client->Thread = &thread;
+std::unique_ptr<RoomHost::Impl::GuestSession> RoomHost::Impl::TCPSvConnect(ServerConnection& connection) {
+  SendGreeting(connection, kGreeting);
+  auto guest = std::make_unique<GuestSession>(*this, connection);
+  guest->client = std::make_unique<TSimpleClient>();
+  guest->client->Address = connection.LocalAddress();
+  guest->client->Name = kLoggingIn;
+  guest->client->Thread = &connection;
   std::lock_guard lock(rosterLock);
-  client->Index = static_cast<int32_t>(Clients.size());
-  Clients.push_back(client.get());
-  thread.Data = client.release();
+  guest->client->Index = static_cast<int32_t>(Clients.size());
+  Clients.push_back(guest->client.get());
+  return guest;
 }
 
-void RoomHost::Impl::TCPSvExecute(ServerConnection& thread) {
+void RoomHost::Impl::TCPSvExecute(GuestSession& guest) {
+  ServerConnection& connection = guest.connection;
   std::string line;
   std::string text;
-  if (!thread.ReadLine(line)) {
-    thread.Close();
+  if (!connection.ReadLine(line)) {
+    connection.Close();
     return;
   }
   try {
     text = DecodeString(line);
   } catch (const EConvertError&) {
-    thread.Close();
+    connection.Close();
     return;
   }
   if (text.empty()) {
-    thread.Close();
+    connection.Close();
     return;
   }
 
-  auto& client = *static_cast<TSimpleClient*>(thread.Data);
+  TSimpleClient& client = *guest.client;
   bool loggingIn;
   {
     std::lock_guard lock(rosterLock);
@@ -117,8 +134,8 @@ void RoomHost::Impl::TCPSvExecute(ServerConnection& thread) {
   } else if (text.front() == '@') {
     RelayControlMessage(text);
   } else {
-    // Only this thread changes its own entry's Name, so reading it here
-    // needs no lock.
+    // Only this connection's thread changes its own entry's Name, so
+    // reading it here needs no lock.
     Broadcast(client.Name, text, MessageForm::kChatEntry);
   }
 }
@@ -130,8 +147,8 @@ void RoomHost::Impl::RelayControlMessage(std::string_view text) {
   Broadcast(kHostVoice, text, MessageForm::kUnwrapped);
 }
 
-void RoomHost::Impl::TCPSvDisconnect(ServerConnection& thread) {
-  std::unique_ptr<TSimpleClient> client(static_cast<TSimpleClient*>(thread.Data));
+void RoomHost::Impl::TCPSvDisconnect(GuestSession& guest) {
+  std::unique_ptr<TSimpleClient> client = std::move(guest.client);
   std::string name;
   {
     std::lock_guard lock(rosterLock);
@@ -141,7 +158,6 @@ void RoomHost::Impl::TCPSvDisconnect(ServerConnection& thread) {
   Broadcast(kHostVoice, Joined(name, kDepartureSuffix), MessageForm::kChatEntry);
   BroadcastRoster();
   client.reset();
-  thread.Data = nullptr;
 }
 
 bool RoomHost::Impl::RosterEmpty() const {
@@ -169,9 +185,9 @@ void RoomHost::Impl::BroadcastRoster() {
   Broadcast(kHostVoice, Joined(kRosterPrefix, BuildRosterPayload(names)), MessageForm::kUnwrapped);
 }
 
-void RoomHost::Impl::SendGreeting(ServerConnection& thread, std::string_view text) {
+void RoomHost::Impl::SendGreeting(ServerConnection& connection, std::string_view text) {
   const std::string entry = ChatEntry(kHostVoice, callbacks.dateTimeText(), Trim(text));
-  TCPSv.WriteLine(thread, EncodeString(entry));
+  TCPSv.WriteLine(connection, EncodeString(entry));
 }
 
 bool RoomHost::Impl::StopHosting() {
@@ -218,8 +234,10 @@ std::vector<std::string> RoomHost::RosterNames() const {
 
 void RoomHost::AddDebugLine(std::string_view message) { impl_->AddDebugLine(message); }
 
-void RoomHost::SetWriteTimeout(std::chrono::milliseconds timeout) {
-  impl_->TCPSv.SetWriteTimeout(timeout);
-}
+void RoomHost::SetSendQueueLimit(size_t bytes) { impl_->TCPSv.SetSendQueueLimit(bytes); }
+
+void RoomHost::SetStallLimit(std::chrono::milliseconds limit) { impl_->TCPSv.SetStallLimit(limit); }
+
+void RoomHost::SetInputRate(int linesPerSecond) { impl_->TCPSv.SetInputRate(linesPerSecond, kInputBurst); }
 
 }  // namespace yoriba

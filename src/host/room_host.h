@@ -3,9 +3,12 @@
 // The room host: accepts guests on one port, greets them, logs each in by its
 // first line, relays every later line to every connection and keeps the
 // nickname roster. Connection events run on the connection's own thread;
-// Start and StopHosting on the caller's (the user-interface) thread.
+// Start and StopHosting on the caller's (the user-interface) thread. Lines
+// for the guests wait in a queue per connection, so a guest that reads
+// slowly or not at all never holds the others up: it is ended instead.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -48,9 +51,19 @@ class RoomHost {
 
   void AddDebugLine(std::string_view message);
 
-  // A write to a guest that cannot complete within this time fails and
-  // that guest departs (5 s unless set; tests shorten it).
-  void SetWriteTimeout(std::chrono::milliseconds timeout);
+  // A guest whose queue of lines not yet taken by its socket would pass
+  // this many bytes departs (4 MiB unless set).
+  void SetSendQueueLimit(size_t bytes);
+  // A guest that has had lines waiting and taken no byte of them for this
+  // long departs (5 s unless set).
+  void SetStallLimit(std::chrono::milliseconds limit);
+  // Each guest's lines are taken at most at this rate, after a burst of up
+  // to 100; what it sends faster waits in its own socket. 0: no limit.
+  // Applies to guests that arrive after the call.
+  void SetInputRate(int linesPerSecond);
+
+  static constexpr int kDefaultInputRate = 20;
+  static constexpr int kInputBurst = 100;
 
  private:
   struct Impl;

@@ -66,11 +66,6 @@ int SendLine(int fd, std::string_view text, int timeoutMs) {
   return SendParts(fd, parts, 2, timeoutMs);
 }
 
-int SendBytes(int fd, std::string_view bytes, int timeoutMs) {
-  iovec part{const_cast<char*>(bytes.data()), bytes.size()};
-  return SendParts(fd, &part, 1, timeoutMs);
-}
-
 ReceiveResult ReceiveInto(int fd, LineReader& reader, bool dontWait) {
   for (;;) {
     const ssize_t received = recv(fd, reader.Tail(), reader.Space(), dontWait ? MSG_DONTWAIT : 0);

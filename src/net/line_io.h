@@ -16,9 +16,6 @@ class LineReader;
 // errno of the failure (ETIMEDOUT when the time ran out).
 int SendLine(int fd, std::string_view text, int timeoutMs);
 
-// Sends bytes as they are, whole, under the same rules as SendLine.
-int SendBytes(int fd, std::string_view bytes, int timeoutMs);
-
 enum class ReceiveResult { kData, kClosed, kFailed };
 
 // One recv straight into the reader's free space. kClosed on an orderly

@@ -1,5 +1,8 @@
 #include "net/server_connection.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -7,8 +10,7 @@
 
 namespace yoriba {
 
-ServerConnection::ServerConnection(TcpServer& server, int fd, std::string localAddress)
-    : server_(server), fd_(fd), localAddress_(std::move(localAddress)) {}
+ServerConnection::ServerConnection(int fd, LinePacer pacer) : fd_(fd), pacer_(pacer) {}
 
 ServerConnection::~ServerConnection() { ::close(fd_); }
 
@@ -16,7 +18,15 @@ bool ServerConnection::ReadLine(std::string& line) {
   for (;;) {
     switch (reader_.Next(line)) {
       case LineReader::Status::kLine:
-        return true;
+        for (;;) {
+          const LinePacer::Clock::duration wait = pacer_.Take(LinePacer::Clock::now());
+          if (wait == LinePacer::Clock::duration::zero()) return true;
+          // Asks for no event: poll returns early only when the connection
+          // is shut down or broken, which ends the wait and the read.
+          pollfd closed{fd_, 0, 0};
+          const auto waitMs = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
+          if (poll(&closed, 1, static_cast<int>(waitMs)) > 0 || !Open()) return false;
+        }
       case LineReader::Status::kTooLong:
         return false;
       case LineReader::Status::kNeedMore:
@@ -29,6 +39,79 @@ bool ServerConnection::ReadLine(std::string& line) {
 void ServerConnection::Close() {
   open_.store(false);
   ::shutdown(fd_, SHUT_RDWR);
+  std::lock_guard lock(queueLock_);
+  std::deque<OutgoingLine>().swap(queued_);
+  queuedBytes_ = 0;
+}
+
+void ServerConnection::Abort() {
+  const linger reset{1, 0};
+  setsockopt(fd_, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+  Close();  // the reset follows when the descriptor is closed
+}
+
+std::string ServerConnection::LocalAddress() const {
+  sockaddr_in local{};
+  socklen_t size = sizeof local;
+  char text[INET_ADDRSTRLEN] = {};
+  if (getsockname(fd_, reinterpret_cast<sockaddr*>(&local), &size) != 0 ||
+      inet_ntop(AF_INET, &local.sin_addr, text, sizeof text) == nullptr) {
+    return {};
+  }
+  return text;
+}
+
+ServerConnection::Queued ServerConnection::Enqueue(const OutgoingLine& line, size_t limit) {
+  std::lock_guard lock(queueLock_);
+  if (!Open()) return Queued::kClosed;
+  if (queuedBytes_ + taken_.load() + line->size() > limit) return Queued::kOverLimit;
+  queued_.push_back(line);
+  queuedBytes_ += line->size();
+  if (scheduled_) return Queued::kAppended;
+  scheduled_ = true;
+  return Queued::kFirst;
+}
+
+void ServerConnection::TakeQueued() {
+  std::lock_guard lock(queueLock_);
+  if (sending_.empty()) {
+    sending_.swap(queued_);
+  } else {
+    for (OutgoingLine& line : queued_) sending_.push_back(std::move(line));
+    queued_.clear();
+  }
+  unsent_ += queuedBytes_;
+  queuedBytes_ = 0;
+  taken_.store(unsent_);
+}
+
+void ServerConnection::Sent(size_t bytes) {
+  unsent_ -= bytes;
+  bytes += sentOfFirst_;
+  while (!sending_.empty() && bytes >= sending_.front()->size()) {
+    bytes -= sending_.front()->size();
+    sending_.pop_front();
+  }
+  sentOfFirst_ = bytes;
+  taken_.store(unsent_);
+}
+
+bool ServerConnection::MoreQueued() {
+  std::lock_guard lock(queueLock_);
+  if (!queued_.empty()) return true;
+  scheduled_ = false;
+  return false;
+}
+
+void ServerConnection::DropQueue() {
+  std::deque<OutgoingLine>().swap(sending_);
+  sentOfFirst_ = 0;
+  unsent_ = 0;
+  taken_.store(0);
+  std::lock_guard lock(queueLock_);
+  std::deque<OutgoingLine>().swap(queued_);
+  queuedBytes_ = 0;
+  scheduled_ = false;
 }
 
 }  // namespace yoriba

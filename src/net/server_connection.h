@@ -1,60 +1,114 @@
 #pragma once
 
-// One accepted connection of the listener, with the thread that serves it.
-// The event handlers get it by reference; it lives from the accept until its
-// thread has left the connection list.
+// One accepted connection of the listener. Its own thread reads from it and
+// runs the connection's events; whatever is written to it waits in its
+// outgoing queue until the listener's writer hands it to the socket, so no
+// writer ever waits for this guest. It lives from the accept until both its
+// thread has left the connection list and the writer has let go of it.
 
 #include <atomic>
+#include <chrono>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <string_view>
 
+#include "net/line_pacer.h"
 #include "protocol/line_reader.h"
 
 namespace yoriba {
 
-class TcpServer;
-
-class ServerConnection {
+class ServerConnection : public std::enable_shared_from_this<ServerConnection> {
  public:
+  // One line as it goes out, CR LF included. A line written to every
+  // connection is made once and shared by all their queues.
+  using OutgoingLine = std::shared_ptr<const std::string>;
+
+  ServerConnection(int fd, LinePacer pacer);
+  ~ServerConnection();  // closes the descriptor
   ServerConnection(const ServerConnection&) = delete;
   ServerConnection& operator=(const ServerConnection&) = delete;
 
   // Waits as long as it takes for the next line (LF ends it, one CR before
-  // the LF is dropped, at most kMaxLineLength bytes before the LF). False
-  // when the connection was closed, broke or sent a line over the limit.
-  // Only the connection's own thread reads.
+  // the LF is dropped, at most kMaxLineLength bytes before the LF), and no
+  // sooner than the input rate allows; meanwhile later lines stay in the
+  // socket. False when the connection was closed, broke or sent a line over
+  // the limit. Only the connection's own thread reads.
   bool ReadLine(std::string& line);
 
-  // Shuts the connection down both ways, which ends a read in progress. Any
-  // thread, any number of times. The descriptor itself is closed only when
-  // the connection is released, so no other socket can take its number
-  // while a thread may still use it.
+  // Shuts the connection down both ways, which ends a read in progress, and
+  // drops what is queued for it. Any thread, any number of times. The
+  // descriptor itself is closed only when the connection is released, so no
+  // other socket can take its number while a thread may still use it.
   void Close();
   bool Open() const { return open_.load(); }
+
+  // Ends a connection that cannot keep up: like Close, but its release
+  // resets it, dropping what the system still holds for it, so that the
+  // guest learns of the end at once instead of after reading megabytes at
+  // its own pace, and the memory is given back at once too.
+  void Abort();
 
   // Marks the thread to leave its loop once the current read step returns.
   // Does not close the connection; stopping twice does nothing more.
   void Stop() { stopped_.store(true); }
   bool Stopped() const { return stopped_.load(); }
 
-  // The address of our own end, the local interface the guest reached.
-  const std::string& LocalAddress() const { return localAddress_; }
-
-  // The event handlers' state for this connection; touched only on the
-  // connection's own thread.
-  void* Data = nullptr;
+  // The address of our own end, the local interface the guest reached,
+  // asked of the socket at the call; empty when it cannot be told.
+  std::string LocalAddress() const;
 
  private:
-  friend class TcpServer;  // creates, writes (under its list lock), releases
+  friend class TcpServer;         // queues lines
+  friend class ConnectionWriter;  // sends them
 
-  ServerConnection(TcpServer& server, int fd, std::string localAddress);
-  ~ServerConnection();
+  enum class Queued {
+    kAppended,      // the writer already knows of bytes waiting here
+    kFirst,         // the queue was empty: the writer must be told
+    kOverLimit,     // appending would pass the limit; nothing was appended
+    kClosed,        // the connection is closed; nothing was appended
+  };
+  // Appends the line unless the bytes waiting would then exceed limit.
+  Queued Enqueue(const OutgoingLine& line, size_t limit);
+  // Moves the queued lines behind whatever of sending_ is still unsent.
+  void TakeQueued();
+  // Marks bytes of sending_ as sent and lets go of the lines sent whole.
+  void Sent(size_t bytes);
+  bool AllSent() const { return sending_.empty(); }
+  // After sending_ went out whole: true when more was queued meanwhile,
+  // else the writer forgets the connection until the next Enqueue.
+  bool MoreQueued();
+  // Lets go of every waiting line (closed or ended connection).
+  void DropQueue();
 
-  TcpServer& server_;
   const int fd_;
-  const std::string localAddress_;
   std::atomic<bool> open_{true};
   std::atomic<bool> stopped_{false};
-  LineReader reader_;  // only the own thread reads
+
+  // Only the own thread reads.
+  LineReader reader_;
+  LinePacer pacer_;
+
+  // The queue lock: guards queued_, queuedBytes_ and scheduled_. Taken
+  // after the listener's connection-list lock by the writing callers, alone
+  // by the writer; nothing else is locked while it is held.
+  std::mutex queueLock_;
+  std::deque<OutgoingLine> queued_;  // lines not yet taken by the writer, in order
+  size_t queuedBytes_ = 0;
+  bool scheduled_ = false;  // the writer holds this connection for sending
+  // Bytes the writer took and has not sent yet; with queuedBytes_ they
+  // count against the send-queue limit.
+  std::atomic<size_t> taken_{0};
+
+  // The writer's own: the lines being sent, how much of the first one went
+  // out already, the bytes still to send, and whether it waits for room in
+  // the socket.
+  std::deque<OutgoingLine> sending_;
+  size_t sentOfFirst_ = 0;
+  size_t unsent_ = 0;
+  bool waitingForRoom_ = false;
+  std::chrono::steady_clock::time_point lastProgress_{};
 };
 
 }  // namespace yoriba

@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <system_error>
 
-#include "net/line_io.h"
+#include "net/line_pacer.h"
 
 namespace yoriba {
 namespace {
@@ -27,18 +27,6 @@ constexpr size_t kConnectionStackSize = 128 * 1024;
 constexpr int kListenBacklog = 15;
 constexpr int kStopLooks = 20;
 constexpr std::chrono::milliseconds kStopLookInterval{250};
-constexpr size_t kKeptGroupCapacity = 256 * 1024;
-
-std::string LocalAddressOf(int fd) {
-  sockaddr_in local{};
-  socklen_t size = sizeof local;
-  char text[INET_ADDRSTRLEN] = {};
-  if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &size) != 0 ||
-      inet_ntop(AF_INET, &local.sin_addr, text, sizeof text) == nullptr) {
-    return {};
-  }
-  return text;
-}
 
 int OpenListener(int32_t port) {
   if (port < 0 || port > 65535) {
@@ -83,7 +71,7 @@ uint16_t PortOf(int fd) {
 
 }  // namespace
 
-TcpServer::TcpServer(Events events) : events_(std::move(events)) {}
+TcpServer::TcpServer(Connect connect) : connect_(std::move(connect)) {}
 
 TcpServer::~TcpServer() {
   try {
@@ -117,7 +105,7 @@ void TcpServer::SwitchOff() {
   StopAccepting();
   {
     std::lock_guard lock(connectionsLock_);
-    for (ServerConnection* connection : connections_) connection->Close();
+    for (const std::shared_ptr<ServerConnection>& connection : connections_) connection->Close();
   }
   bool emptied = false;
   {
@@ -170,72 +158,77 @@ void TcpServer::AcceptLoop() {
   }
 }
 
+// What a new connection's thread starts with.
+struct ConnectionStart {
+  TcpServer& server;
+  std::shared_ptr<ServerConnection> connection;
+};
+
 void TcpServer::StartConnection(int fd) {
-  // Every write is a whole line: send it at once rather than hold it back
-  // until the guest acknowledges the previous one (arrival and roster
+  // Every send carries whole lines: send them at once rather than hold them
+  // back until the guest acknowledges the previous ones (arrival and roster
   // would otherwise wait for a delayed acknowledgement, about 40 ms).
   const int noDelay = 1;
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
-  auto* connection = new ServerConnection(*this, fd, LocalAddressOf(fd));
+  auto start = std::make_unique<ConnectionStart>(ConnectionStart{
+      *this, std::make_shared<ServerConnection>(fd, LinePacer(inputRate_.load(), inputBurst_.load()))});
   {
     std::lock_guard lock(connectionsLock_);
-    connections_.push_back(connection);
+    connections_.push_back(start->connection);
   }
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
   pthread_attr_setstacksize(&attributes, kConnectionStackSize);
   pthread_t thread;
-  const int error = pthread_create(&thread, &attributes, &TcpServer::ConnectionThreadMain, connection);
+  const int error = pthread_create(&thread, &attributes, &TcpServer::ConnectionThreadMain, start.get());
   pthread_attr_destroy(&attributes);
   if (error != 0) {
     std::lock_guard lock(connectionsLock_);
-    connections_.erase(std::find(connections_.begin(), connections_.end(), connection));
+    connections_.erase(std::find(connections_.begin(), connections_.end(), start->connection));
     connectionLeft_.notify_all();
-    delete connection;
+    return;
   }
+  start.release();  // the thread owns it now
 }
 
-void* TcpServer::ConnectionThreadMain(void* connection) {
-  auto& served = *static_cast<ServerConnection*>(connection);
-  served.server_.RunConnection(served);
+void* TcpServer::ConnectionThreadMain(void* given) {
+  const std::unique_ptr<ConnectionStart> start(static_cast<ConnectionStart*>(given));
+  start->server.RunConnection(*start->connection);
+  start->server.Release(start->connection);
   return nullptr;
 }
 
 void TcpServer::RunConnection(ServerConnection& connection) {
-  bool connected = true;
+  std::unique_ptr<ConnectionSession> session;
   try {
-    events_.onConnect(connection);
+    session = connect_(connection);
   } catch (...) {
-    connected = false;
+    return;
   }
-  if (connected) {
-    while (!connection.Stopped()) {
-      try {
-        events_.onExecute(connection);
-      } catch (...) {
-        connection.Close();
-      }
-      if (!connection.Open()) connection.Stop();
-    }
+  if (!session) return;
+  while (!connection.Stopped()) {
     try {
-      events_.onDisconnect(connection);
+      session->Execute();
     } catch (...) {
-      // Nothing to tell: the connection is going anyway.
+      connection.Close();
     }
+    if (!connection.Open()) connection.Stop();
   }
-  Release(&connection);
+  try {
+    session->Disconnect();
+  } catch (...) {
+    // Nothing to tell: the connection is going anyway.
+  }
 }
 
-void TcpServer::Release(ServerConnection* connection) {
-  {
-    std::lock_guard lock(connectionsLock_);
-    connections_.erase(std::find(connections_.begin(), connections_.end(), connection));
-    // The destructor joins this thread before the server goes away, so
-    // the server may still be used until the thread returns.
-    finished_.push_back(pthread_self());
-    connectionLeft_.notify_all();
-  }
-  delete connection;
+void TcpServer::Release(const std::shared_ptr<ServerConnection>& connection) {
+  connection->Close();
+  std::lock_guard lock(connectionsLock_);
+  connections_.erase(std::find(connections_.begin(), connections_.end(), connection));
+  // The destructor joins this thread before the server goes away, so
+  // the server may still be used until the thread returns.
+  finished_.push_back(pthread_self());
+  connectionLeft_.notify_all();
 }
 
 void TcpServer::JoinFinishedThreads() {
@@ -247,76 +240,44 @@ void TcpServer::JoinFinishedThreads() {
   for (pthread_t thread : finished) pthread_join(thread, nullptr);
 }
 
+ServerConnection::OutgoingLine TcpServer::MakeLine(std::string_view text) {
+  auto line = std::make_shared<std::string>();
+  line->reserve(text.size() + 2);
+  line->append(text).append("\r\n");
+  return line;
+}
+
+void TcpServer::Enqueue(const std::shared_ptr<ServerConnection>& connection,
+                        const ServerConnection::OutgoingLine& line) {
+  switch (connection->Enqueue(line, sendQueueLimit_.load())) {
+    case ServerConnection::Queued::kFirst:
+      newlyQueued_.push_back(connection);
+      break;
+    case ServerConnection::Queued::kOverLimit:
+      // Too far behind: it departs like any other ending.
+      connection->Abort();
+      connection->Stop();
+      break;
+    case ServerConnection::Queued::kAppended:
+    case ServerConnection::Queued::kClosed:
+      break;
+  }
+}
+
 void TcpServer::WriteLine(ServerConnection& connection, std::string_view text) {
-  const int timeoutMs = writeTimeoutMs_.load();
+  const ServerConnection::OutgoingLine line = MakeLine(text);
   std::lock_guard lock(connectionsLock_);
-  const int error = SendLine(connection.fd_, text, timeoutMs);
-  if (error != 0) throw SocketErrorFromErrno(error);
+  if (!connection.Open()) throw SocketErrorFromErrno(EPIPE);
+  Enqueue(connection.shared_from_this(), line);
+  writer_.Schedule(newlyQueued_);
 }
 
 void TcpServer::WriteLineToAll(std::string_view text) {
-  PendingLine mine{text};
-  mine.next = pendingLines_.load(std::memory_order_relaxed);
-  while (!pendingLines_.compare_exchange_weak(mine.next, &mine, std::memory_order_release,
-                                              std::memory_order_relaxed)) {
-  }
-  {
-    // Wait until this line has gone out with another caller's group, or it
-    // is this caller's turn to write the next group.
-    std::unique_lock turn(groupLock_);
-    groupWritten_.wait(turn, [&] { return mine.written || !writingGroup_; });
-    if (mine.written) return;
-    writingGroup_ = true;
-  }
-  PendingLine* oldest = nullptr;
-  try {
-    WriteQueuedLines(oldest);
-  } catch (...) {
-    // Out of memory for the group: its lines are dropped, but nobody may
-    // wait for them forever.
-    FinishGroup(oldest);
-    throw;
-  }
-  FinishGroup(oldest);
-}
-
-void TcpServer::WriteQueuedLines(PendingLine*& oldest) {
-  const int timeoutMs = writeTimeoutMs_.load();
+  // Made once, outside the lock; every queue shares it.
+  const ServerConnection::OutgoingLine line = MakeLine(text);
   std::lock_guard lock(connectionsLock_);
-  // Everything queued until now, the writer's own line included, turned
-  // oldest first.
-  PendingLine* newest = pendingLines_.exchange(nullptr, std::memory_order_acquire);
-  while (newest != nullptr) {
-    PendingLine* const before = newest->next;
-    newest->next = oldest;
-    oldest = newest;
-    newest = before;
-  }
-  group_.clear();
-  for (const PendingLine* line = oldest; line != nullptr; line = line->next) {
-    group_ += line->text;
-    group_ += "\r\n";
-  }
-  for (ServerConnection* connection : connections_) {
-    if (!connection->Open()) continue;  // its write would fail; it departs by itself
-    if (SendBytes(connection->fd_, group_, timeoutMs) != 0) {
-      connection->Close();
-      connection->Stop();
-    }
-  }
-  // A group of long lines (rosters of a full room) need not stay allocated.
-  if (group_.capacity() > kKeptGroupCapacity) std::string().swap(group_);
-}
-
-void TcpServer::FinishGroup(PendingLine* oldest) {
-  {
-    // Callers look at their mark only under this lock, so the lines stay
-    // valid while it is held.
-    std::lock_guard turn(groupLock_);
-    for (PendingLine* line = oldest; line != nullptr; line = line->next) line->written = true;
-    writingGroup_ = false;
-  }
-  groupWritten_.notify_all();
+  for (const std::shared_ptr<ServerConnection>& connection : connections_) Enqueue(connection, line);
+  writer_.Schedule(newlyQueued_);
 }
 
 size_t TcpServer::ConnectionCount() const {

@@ -1,50 +1,61 @@
 #pragma once
 
 // The listener: one IPv4 socket on every local interface, an accepting
-// thread, and one thread per accepted connection that runs the events
+// thread, one thread per accepted connection that runs its events
 //
-//   accept (joins the connection list) -> onConnect -> onExecute, again and
-//   again until the thread is stopped -> onDisconnect -> leaves the list ->
-//   connection closed and released.
+//   accept (joins the connection list) -> connect (makes the connection's
+//   session) -> Execute, again and again until the connection is stopped ->
+//   Disconnect -> leaves the list -> connection closed and released,
 //
-// An error thrown by onConnect ends the thread at once (no onExecute, no
-// onDisconnect). An error thrown by onExecute closes the connection. After
-// every read step a thread whose connection is no longer open stops.
+// and one writer thread that sends what is queued for the connections.
 //
-// Every write to a connection happens under the connection-list lock, so
-// lines never interleave and every connection receives the broadcasts in
-// the same order.
+// An error thrown by connect ends the connection at once (no Execute, no
+// Disconnect). An error thrown by Execute closes the connection. After
+// every read step a connection that is no longer open stops.
+//
+// Writing a line only appends it to the outgoing queue of its connection,
+// under the connection-list lock, so lines never interleave and every
+// connection receives the lines written to all in one and the same order.
+// No socket write, and no wait for one, happens under that lock.
 
 #include <pthread.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
-#include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "net/connection_writer.h"
 #include "net/server_connection.h"
 #include "net/socket_error.h"
 
 namespace yoriba {
 
+// What one connection's thread does after its connect event: made by the
+// connect event, used and destroyed on that thread only.
+class ConnectionSession {
+ public:
+  virtual ~ConnectionSession() = default;
+  virtual void Execute() = 0;  // one read step
+  virtual void Disconnect() = 0;
+};
+
 class TcpServer {
  public:
-  using Event = std::function<void(ServerConnection&)>;
-  struct Events {
-    Event onConnect;
-    Event onExecute;  // one read step
-    Event onDisconnect;
-  };
+  // The connect event: makes the session of a new connection, or throws.
+  using Connect = std::function<std::unique_ptr<ConnectionSession>(ServerConnection&)>;
 
-  static constexpr std::chrono::milliseconds kDefaultWriteTimeout{5000};
+  static constexpr size_t kDefaultSendQueueLimit = 4 * 1024 * 1024;
+  static constexpr std::chrono::milliseconds kDefaultStallLimit{5000};
 
-  explicit TcpServer(Events events);
+  explicit TcpServer(Connect connect);
   // Switches off; when connections outlive the stop, waits for them, since
   // their threads still use this object.
   ~TcpServer();
@@ -61,11 +72,12 @@ class TcpServer {
   // Nothing happens while active.
   void SwitchOn();
 
-  // The stop procedure: stops accepting, shuts every listed connection down,
-  // then looks every 250 ms, at most 20 times, whether the connection list
-  // has emptied. If not, throws SocketError("Terminate Thread Timeout") and
-  // stays active without accepting; switching off again repeats the stop.
-  // Nothing happens while inactive.
+  // The stop procedure: stops accepting, closes every listed connection
+  // (dropping what is queued for it), then looks every 250 ms, at most 20
+  // times, whether the connection list has emptied. If not, throws
+  // SocketError("Terminate Thread Timeout") and stays active without
+  // accepting; switching off again repeats the stop. Nothing happens while
+  // inactive.
   void SwitchOff();
 
   // True from a successful switch-on until a stop procedure completes.
@@ -73,59 +85,50 @@ class TcpServer {
   // The port actually listened on by the last switch-on.
   uint16_t BoundPort() const { return boundPort_.load(); }
 
-  // A write that cannot complete within this time fails (5 s by default).
-  void SetWriteTimeout(std::chrono::milliseconds timeout) {
-    writeTimeoutMs_.store(static_cast<int>(timeout.count()));
+  // A connection whose queue would hold more than this many bytes is
+  // closed and stopped (4 MiB by default).
+  void SetSendQueueLimit(size_t bytes) { sendQueueLimit_.store(bytes); }
+  // A connection that has had bytes waiting and its socket has taken none
+  // for this long is closed and stopped (5 s by default).
+  void SetStallLimit(std::chrono::milliseconds limit) { writer_.SetStallLimit(limit); }
+  // Connections accepted from now on have their lines read at most at this
+  // rate, with bursts of up to burst lines; 0 reads them as they come.
+  void SetInputRate(int linesPerSecond, int burst) {
+    inputRate_.store(linesPerSecond);
+    inputBurst_.store(burst);
   }
 
-  // Writes text + CR LF to one connection; throws SocketError on failure.
+  // Queues text + CR LF for one connection; throws SocketError (broken
+  // pipe) when the connection is already closed.
   void WriteLine(ServerConnection& connection, std::string_view text);
 
-  // Writes text + CR LF to every open connection in list order. A
-  // connection whose write fails is shut down and its thread stopped, so
-  // it departs at once; the others still get the line.
-  //
-  // A write call costs far more than the bytes it carries, so calls that
-  // wait while another call is writing go out together: the next writer
-  // takes every line queued so far and writes them, in the order of the
-  // calls, with one write per connection for the whole group, under the
-  // connection-list lock. Every connection still receives the same lines in
-  // the same order, and each call returns only once its own line has been
-  // written.
+  // Queues text + CR LF for every open connection in list order. A
+  // connection whose queue would pass the limit is closed and stopped
+  // instead, so it departs at once; the others still get the line.
   void WriteLineToAll(std::string_view text);
 
   size_t ConnectionCount() const;
 
  private:
-  // A line of WriteLineToAll waiting to be written; it lives on the stack
-  // of its caller, who waits until it is written.
-  struct PendingLine {
-    std::string_view text;
-    PendingLine* next = nullptr;  // the line queued just before (after, once taken)
-    bool written = false;         // guarded by groupLock_
-  };
-
-  // Takes every queued line into oldest (oldest first, linked by next) and
-  // writes them as one group to every connection, under the
-  // connection-list lock.
-  void WriteQueuedLines(PendingLine*& oldest);
-  // Marks the group written and hands the turn to the next writer.
-  void FinishGroup(PendingLine* oldest);
-
-  static void* ConnectionThreadMain(void* connection);
+  static void* ConnectionThreadMain(void* start);
 
   void AcceptLoop();
   void StartConnection(int fd);
   void RunConnection(ServerConnection& connection);
-  void Release(ServerConnection* connection);
+  void Release(const std::shared_ptr<ServerConnection>& connection);
   void StopAccepting();
   void JoinFinishedThreads();
+  static ServerConnection::OutgoingLine MakeLine(std::string_view text);
+  // Under the connection-list lock: appends to one connection's queue.
+  void Enqueue(const std::shared_ptr<ServerConnection>& connection, const ServerConnection::OutgoingLine& line);
 
-  const Events events_;
+  const Connect connect_;
   std::atomic<int32_t> port_{0};
-  std::atomic<int> writeTimeoutMs_{static_cast<int>(kDefaultWriteTimeout.count())};
   std::atomic<bool> active_{false};
   std::atomic<uint16_t> boundPort_{0};
+  std::atomic<size_t> sendQueueLimit_{kDefaultSendQueueLimit};
+  std::atomic<int> inputRate_{0};
+  std::atomic<int> inputBurst_{1};
 
   // Listening socket and accepting thread: used by the switching thread
   // only, and by the accepting thread while it runs.
@@ -135,25 +138,20 @@ class TcpServer {
 
   // The connection-list lock. Guards connections_ (the live connections in
   // the order of their accept), finished_ (threads that left the list and
-  // wait to be joined) and every write to a connection. Never held together
-  // with the room's roster lock; under it only a connection's Close and
-  // Stop are called besides the writes.
+  // wait to be joined) and newlyQueued_, and orders every line queued for a
+  // connection. Never held together with the room's roster lock. Under it
+  // only a connection's queue is appended to (taking its queue lock), a
+  // connection closed or stopped, and the writer handed connections (taking
+  // the writer's lock); no socket is written.
   mutable std::mutex connectionsLock_;
   std::condition_variable connectionLeft_;
-  std::vector<ServerConnection*> connections_;
+  std::vector<std::shared_ptr<ServerConnection>> connections_;
   std::vector<pthread_t> finished_;
-  std::string group_;  // the bytes of the group being written; only the writer uses it
+  std::vector<std::shared_ptr<ServerConnection>> newlyQueued_;  // for the writer
 
-  // Lines queued by WriteLineToAll, newest first, without a lock: the
-  // writer takes them all at once under the connection-list lock.
-  std::atomic<PendingLine*> pendingLines_{nullptr};
-  // Guards writingGroup_ and the written mark of every queued line; taken
-  // only outside the connection-list lock. One caller at a time writes a
-  // group; the others wait here, not at the connection-list lock, so that
-  // those whose lines went out return at once.
-  std::mutex groupLock_;
-  std::condition_variable groupWritten_;
-  bool writingGroup_ = false;
+  // Declared last so that it goes first: connections it still holds are
+  // released before the rest of the server.
+  ConnectionWriter writer_;
 };
 
 }  // namespace yoriba

@@ -40,10 +40,11 @@ void RaiseDescriptorLimit() {
   }
 }
 
-std::unique_ptr<RoomHost> StartHost(std::chrono::milliseconds writeTimeout) {
+std::unique_ptr<RoomHost> StartHost(std::chrono::milliseconds stallLimit, int inputRate) {
   auto host = std::make_unique<RoomHost>(RoomHost::Callbacks{
       [](std::string_view) { return true; }, [](std::string) {}, [] { return std::string(kNow); }});
-  host->SetWriteTimeout(writeTimeout);
+  host->SetStallLimit(stallLimit);
+  host->SetInputRate(inputRate);
   host->Start(0, "127.0.0.1", kDefaultTokenKey);
   return host;
 }

@@ -32,14 +32,17 @@ void RaiseDescriptorLimit();
 
 inline constexpr std::string_view kNow = "2024/01/02 3:04:05";
 
-// The write time limit of the hosts under test: shorter than the program's
-// 5 s so that a stuck guest departs soon, long enough that a healthy guest
-// read by a busy test (under a sanitizer, next to other tests) never is.
-inline constexpr std::chrono::milliseconds kWriteTimeout{2000};
+// The stall limit of the hosts under test: shorter than the program's 5 s
+// so that a stuck guest departs soon, long enough that a healthy guest read
+// by a busy test never stalls. Under a sanitizer, with the host relaying
+// megabytes on the same two cores, the one-thread swarm can go without the
+// processor for seconds: the program's own limit then.
+inline constexpr std::chrono::milliseconds kStallLimit{kSanitized ? 5000 : 2000};
 
-// A host on a port the system picks, with the given write time limit; it
-// answers OK to its stop question and drops its debug lines.
-std::unique_ptr<RoomHost> StartHost(std::chrono::milliseconds writeTimeout);
+// A host on a port the system picks, with the given stall limit and input
+// rate (0: none, since most of these guests send faster than anyone types);
+// it answers OK to its stop question and drops its debug lines.
+std::unique_ptr<RoomHost> StartHost(std::chrono::milliseconds stallLimit, int inputRate = 0);
 // Listed guests whose nickname line has arrived.
 size_t LoggedIn(const RoomHost& host);
 

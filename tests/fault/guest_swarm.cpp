@@ -168,7 +168,9 @@ void GuestSwarm::OnWritable(Guest& guest) {
 
 void GuestSwarm::OnReadable(Guest& guest) {
   char chunk[65536];
-  for (;;) {
+  // A few chunks per turn: a host that keeps one guest's socket full must
+  // not keep this loop from the other guests.
+  for (int chunks = 0; chunks < 4; ++chunks) {
     const ssize_t got = recv(guest.fd, chunk, sizeof chunk, MSG_DONTWAIT);
     if (got > 0) {
       guest.incoming.append(chunk, static_cast<size_t>(got));

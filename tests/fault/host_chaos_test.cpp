@@ -46,7 +46,7 @@ std::vector<LineId> Broadcasts(const GuestSwarm& swarm, size_t guest, LineId gre
 
 class Room {
  public:
-  Room() : host_(StartHost(kWriteTimeout)), swarm_(host_->BoundPort()), random_(20240102) {}
+  Room() : host_(StartHost(kStallLimit)), swarm_(host_->BoundPort()), random_(20240102) {}
 
   RoomHost& Host() { return *host_; }
   GuestSwarm& Swarm() { return swarm_; }

@@ -45,7 +45,7 @@ TEST(HostFloodTest, OverlongLinesGarbageAndEndlessBytesEndOnlyTheirSenders) {
   constexpr size_t kChatters = 20;
   constexpr size_t kEach = 10;  // guests of each flooding kind
   constexpr int kLinesPerChatter = 10;
-  auto host = StartHost(kWriteTimeout);
+  auto host = StartHost(kStallLimit);
   GuestSwarm swarm(host->BoundPort());
 
   const size_t chatters = swarm.Arrive(kChatters, [](size_t g) { return Named("chatter", g); }, 20s);
@@ -156,7 +156,12 @@ TEST(HostFloodTest, OverlongLinesGarbageAndEndlessBytesEndOnlyTheirSenders) {
 TEST(HostFloodTest, GuestThatNeverReadsDepartsWhileTheOthersKeepReceiving) {
   constexpr size_t kReaders = 10;
   constexpr int kLinesPerReader = 100;
-  auto host = StartHost(kWriteTimeout);
+  auto host = StartHost(kStallLimit);
+  // The whole chat, 8 MB for each reader, is sent at once, and this
+  // one-thread swarm may read a guest several megabytes late under a
+  // sanitizer: here only the stall may end a guest (the queue limit has
+  // tests of its own).
+  host->SetSendQueueLimit(256 * 1024 * 1024);
   GuestSwarm swarm(host->BoundPort());
 
   const size_t readers = swarm.Arrive(kReaders, [](size_t g) { return Named("reader", g); }, 20s);
@@ -164,6 +169,20 @@ TEST(HostFloodTest, GuestThatNeverReadsDepartsWhileTheOthersKeepReceiving) {
   swarm.SendLine(stuck, "stuck");
   ASSERT_TRUE(swarm.PumpUntil([&] { return LoggedIn(*host) == kReaders + 1; }, 20s));
   swarm.SetReading(stuck, false);
+  // The name is taken before the arrival and its roster are broadcast: let
+  // every reader have both before counting what it has.
+  ASSERT_TRUE(swarm.PumpUntil(
+      [&] {
+        LineId arrival;
+        if (!swarm.Find(Arrival("stuck"), arrival)) return false;
+        for (size_t g = readers; g < readers + kReaders; ++g) {
+          const std::vector<LineId>& lines = swarm.Lines(g);
+          const auto at = std::find(lines.begin(), lines.end(), arrival);
+          if (at == lines.end() || at + 1 == lines.end()) return false;
+        }
+        return true;
+      },
+      20s));
 
   // About 8 KiB per broadcast line, 1000 of them: far more than the stuck
   // guest's socket buffers hold.
@@ -228,9 +247,9 @@ TEST(HostFloodTest, GuestThatNeverReadsDepartsWhileTheOthersKeepReceiving) {
   const auto ms = [](Clock::duration d) {
     return static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
   };
-  std::printf("[ figures  ] stuck guest took %zu lines and departed %lld ms into the chat (write limit "
+  std::printf("[ figures  ] stuck guest took %zu lines and departed %lld ms into the chat (stall limit "
               "%lld ms); %zu lines to %zu readers took %lld ms\n",
-              got.size(), ms(departed - chatStarted), static_cast<long long>(kWriteTimeout.count()),
+              got.size(), ms(departed - chatStarted), static_cast<long long>(kStallLimit.count()),
               kReaders * kLinesPerReader, kReaders, ms(chatTook));
 }
 

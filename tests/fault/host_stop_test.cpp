@@ -29,7 +29,7 @@ TEST(HostStopTest, StoppingWithFiveHundredGuestsEndsEveryConnectionWithinFiveSec
   size_t busyKiB = 0;
   double stopSeconds = 0;
   {
-    auto host = StartHost(kWriteTimeout);
+    auto host = StartHost(kStallLimit);
     GuestSwarm swarm(host->BoundPort());
     // Half of them log in; the other half stay listed as "Logging In".
     swarm.Arrive(kGuests, [](size_t g) { return g % 2 == 0 ? "guest" + std::to_string(g) : std::string(); },

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "codec/base64.h"
 #include "net/socket_layer.h"
 #include "protocol/fixed_texts.h"
 #include "support/test_client.h"
@@ -191,6 +192,31 @@ TEST(HeadlessHostTest, TakesTheTokenKeyFromTheEnvironment) {
   EXPECT_EQ(host.WaitForExit(), 0);
 }
 
+// At the default input rate 300 lines would take over ten seconds to be
+// taken; with --input-rate 0 they come back as fast as they go out.
+TEST(HeadlessHostTest, InputRateZeroRelaysAtFullSpeedAndTheQueueLimitIsTaken) {
+  const uint16_t port = test::FindFreePort();
+  HostProcess host({"--port", std::to_string(port), "--send-queue-limit", "1048576", "--input-rate", "0"});
+  ExpectStartLines(host, MakeToken("", port, kDefaultTokenKey));
+  test::TestClient guest(port);
+  ASSERT_TRUE(guest.ReadLine());  // the greeting
+  guest.SendLine("A");
+  ASSERT_TRUE(guest.ReadLine());  // arrival
+  ASSERT_TRUE(guest.ReadLine());  // roster
+  constexpr int kLines = 300;
+  std::string all;
+  for (int i = 0; i < kLines; ++i) all += EncodeString(std::to_string(i)) + "\r\n";
+  guest.SendRaw(all);
+  for (int i = 0; i < kLines; ++i) {
+    const std::optional<std::string> line = guest.ReadLine();
+    ASSERT_TRUE(line) << "line " << i;
+    EXPECT_TRUE(EndsWith(*line, "\r\n" + std::to_string(i) + "\r\n")) << *line;
+  }
+  host.Signal(SIGTERM);
+  EXPECT_EQ(host.WaitForExit(), 0);
+  EXPECT_EQ(host.AllErrors(), "");
+}
+
 TEST(HeadlessHostTest, APortTakenByAnotherListenerExitsWithStatus1) {
   test::HeldPort held;
   HostProcess host({"--port", std::to_string(held.Port())});
@@ -198,6 +224,9 @@ TEST(HeadlessHostTest, APortTakenByAnotherListenerExitsWithStatus1) {
   EXPECT_EQ(host.AllErrors(), "yoriba-host: Could not bind socket. Address and port are already in use.\n");
   EXPECT_EQ(host.AllOutput(), "");
 }
+
+// The first line of the usage text, up to where more options may follow.
+const std::string kUsageStart = "Usage: yoriba-host --port PORT [--address ADDRESS]...";
 
 TEST(HeadlessHostTest, BadCommandLinesExitWithStatus2) {
   struct Case {
@@ -209,10 +238,20 @@ TEST(HeadlessHostTest, BadCommandLinesExitWithStatus2) {
   const Case cases[] = {
       {"port not an integer", {"--port", "abc"}, {}, "yoriba-host: 'abc' is not a valid integer value\n"},
       {"port with a blank", {"--port", "80 "}, {}, "yoriba-host: '80 ' is not a valid integer value\n"},
-      {"no port", {}, {}, "Usage: yoriba-host --port PORT [--address ADDRESS]\n..."},
-      {"port without value", {"--port"}, {}, "Usage: yoriba-host --port PORT [--address ADDRESS]\n..."},
-      {"unknown option", {"--port", "1", "--verbose"}, {}, "Usage: yoriba-host --port PORT [--address ADDRESS]\n..."},
+      {"no port", {}, {}, kUsageStart},
+      {"port without value", {"--port"}, {}, kUsageStart},
+      {"unknown option", {"--port", "1", "--verbose"}, {}, kUsageStart},
       {"one-byte token key", {"--port", "1"}, {"YORIBA_TOKEN_KEY=x"}, "yoriba-host: YORIBA_TOKEN_KEY..."},
+      {"queue limit without value", {"--port", "1", "--send-queue-limit"}, {}, kUsageStart},
+      {"queue limit 0", {"--port", "1", "--send-queue-limit", "0"}, {},
+       "yoriba-host: --send-queue-limit wants a number of bytes from 1, not '0'\n"},
+      {"queue limit with a unit", {"--port", "1", "--send-queue-limit", "4M"}, {},
+       "yoriba-host: --send-queue-limit wants a number of bytes from 1, not '4M'\n"},
+      {"queue limit negative", {"--port", "1", "--send-queue-limit", "-1"}, {}, "yoriba-host: --send-queue-limit..."},
+      {"input rate negative", {"--port", "1", "--input-rate", "-1"}, {},
+       "yoriba-host: --input-rate wants lines per second from 0 to 1000000, not '-1'\n"},
+      {"input rate a fraction", {"--port", "1", "--input-rate", "1.5"}, {}, "yoriba-host: --input-rate..."},
+      {"input rate too high", {"--port", "1", "--input-rate", "1000001"}, {}, "yoriba-host: --input-rate..."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -232,8 +271,10 @@ TEST(HeadlessHostTest, HelpExplainsTheOptions) {
   HostProcess host({"--help"});
   EXPECT_EQ(host.WaitForExit(), 0);
   const std::string usage = host.AllOutput();
-  EXPECT_EQ(usage.rfind("Usage: yoriba-host --port PORT [--address ADDRESS]\n", 0), 0u) << usage;
-  EXPECT_NE(usage.find("--address ADDRESS"), std::string::npos);
+  EXPECT_EQ(usage.rfind(kUsageStart.substr(0, kUsageStart.size() - 3), 0), 0u) << usage;
+  for (const char* option : {"--address ADDRESS", "--send-queue-limit BYTES", "--input-rate LINES_PER_SECOND"}) {
+    EXPECT_NE(usage.find(option), std::string::npos) << option;
+  }
   EXPECT_NE(usage.find("YORIBA_TOKEN_KEY"), std::string::npos);
   EXPECT_EQ(host.AllErrors(), "");
 }

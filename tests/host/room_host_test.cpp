@@ -66,7 +66,11 @@ class RoomHostTest : public ::testing::Test {
           ++dateTimeCalls;
           return kNow;
         }});
-    made->SetWriteTimeout(milliseconds(300));
+    // Short enough that a stuck guest departs soon, long enough that a
+    // guest read by a busy test never stalls that long. The tests speak
+    // faster than anyone types: the input rate has tests of its own.
+    made->SetStallLimit(milliseconds(1000));
+    made->SetInputRate(0);
     return made;
   }
 
@@ -426,7 +430,7 @@ TEST_F(RoomHostTest, AGuestThatResetsMidBroadcastDoesNotStopTheOthers) {
   EXPECT_EQ(received[0], received[1]);
 }
 
-TEST_F(RoomHostTest, AGuestThatStopsReadingDepartsAfterTheWriteTimeout) {
+TEST_F(RoomHostTest, AGuestThatStopsReadingDeparts) {
   TestClient& speaker = LogIn("A");
   LogIn("B");
   guests.push_back(std::make_unique<TestClient>(port, 4096));
@@ -442,7 +446,8 @@ TEST_F(RoomHostTest, AGuestThatStopsReadingDepartsAfterTheWriteTimeout) {
 
   const std::string big(12000, 'z');
   // Both readers get every line in order; the departure shows up once the
-  // stuck guest's buffers are full and its write timed out. The departure
+  // stuck guest's buffers are full and it has taken nothing for the stall
+  // limit, or its queue passed the limit, whichever comes first. The departure
   // and its roster are two broadcasts of the stuck guest's thread, so A's
   // lines may come between them.
   bool departed[2] = {false, false};

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -57,6 +58,38 @@ class EventLog {
   std::vector<std::string> events_;
 };
 
+// The three connection events as functions: the connect event runs
+// onConnect and makes a session that runs the other two.
+struct Events {
+  std::function<void(ServerConnection&)> onConnect;
+  std::function<void(ServerConnection&)> onExecute;  // one read step
+  std::function<void(ServerConnection&)> onDisconnect;
+};
+
+class EventSession : public ConnectionSession {
+ public:
+  EventSession(std::shared_ptr<const Events> events, ServerConnection& connection)
+      : events_(std::move(events)), connection_(connection) {}
+  void Execute() override { events_->onExecute(connection_); }
+  void Disconnect() override { events_->onDisconnect(connection_); }
+
+ private:
+  const std::shared_ptr<const Events> events_;
+  ServerConnection& connection_;
+};
+
+TcpServer::Connect ConnectWith(Events events) {
+  auto shared = std::make_shared<const Events>(std::move(events));
+  return [shared](ServerConnection& connection) {
+    shared->onConnect(connection);
+    return std::make_unique<EventSession>(shared, connection);
+  };
+}
+
+TcpServer::Connect IgnoringEverything() {
+  return ConnectWith({[](ServerConnection&) {}, [](ServerConnection&) {}, [](ServerConnection&) {}});
+}
+
 // A read step as the room does it: one line, closing the connection when
 // the read fails.
 void ReadStep(ServerConnection& connection, EventLog& log) {
@@ -73,11 +106,11 @@ class TcpServerTest : public ::testing::Test {
  protected:
   // Switches on at a port of the system's choice with the given events;
   // missing events log their names (onExecute does a read step).
-  void SwitchOn(TcpServer::Events events = {}) {
+  void SwitchOn(Events events = {}) {
     if (!events.onConnect) events.onConnect = [this](ServerConnection&) { log.Add("connect"); };
     if (!events.onExecute) events.onExecute = [this](ServerConnection& c) { ReadStep(c, log); };
     if (!events.onDisconnect) events.onDisconnect = [this](ServerConnection&) { log.Add("disconnect"); };
-    server = std::make_unique<TcpServer>(std::move(events));
+    server = std::make_unique<TcpServer>(ConnectWith(std::move(events)));
     server->SetPort(0);
     server->SwitchOn();
     ASSERT_TRUE(server->Active());
@@ -221,13 +254,11 @@ TEST_F(TcpServerTest, WritesWholeLinesToOneOrEveryConnection) {
   }
 }
 
-// Lines written to every connection from many threads at once go out in
-// groups; whatever the grouping, every connection gets every line once and
-// all of them in one and the same order, each thread's lines in the order
-// of its calls, and a call returns only once its line has been written: a
-// line the same thread writes to one connection right after it never
-// overtakes it.
-TEST_F(TcpServerTest, ConcurrentWritesToAllKeepOneOrderAndReturnOnlyOnceWritten) {
+// Lines written to every connection from many threads at once: every
+// connection gets every line once and all of them in one and the same order,
+// each thread's lines in the order of its calls, and a line the same thread
+// then writes to one connection never overtakes it.
+TEST_F(TcpServerTest, ConcurrentWritesToAllKeepOneOrderOnEveryConnection) {
   std::atomic<ServerConnection*> first{nullptr};
   SwitchOn({[&](ServerConnection& c) {
               ServerConnection* none = nullptr;
@@ -260,7 +291,7 @@ TEST_F(TcpServerTest, ConcurrentWritesToAllKeepOneOrderAndReturnOnlyOnceWritten)
   std::vector<std::string> orders[3];
   for (size_t c = 0; c < clients.size(); ++c) {
     const size_t expected = c == 0 ? 2 * kAll : kAll;
-    std::set<std::string> written;  // "t i" lines whose call has returned, as seen by this client
+    std::set<std::string> written;  // "t i" lines this client has received
     std::vector<int> next(kThreads, 0);
     for (size_t n = 0; n < expected; ++n) {
       const std::optional<std::string> line = clients[c]->ReadRawLine();
@@ -301,23 +332,33 @@ TEST_F(TcpServerTest, WriteLineThrowsWhenTheConnectionIsClosed) {
   EXPECT_EQ(log.Events()[0], "Socket Error # 32\nBroken pipe.");
 }
 
-TEST_F(TcpServerTest, AGuestThatStopsReadingIsShutDownAfterTheWriteTimeout) {
+// Writes line after line of 16000 bytes to every connection while the
+// reader reads each one, until the stuck connection (which never reads) is
+// ended or maxLines were written; returns the number written.
+int WriteUntilOneIsEnded(TcpServer& server, TestClient& reader, int maxLines) {
+  const std::string big(16000, 'x');
+  int written = 0;
+  while (server.ConnectionCount() == 2 && written < maxLines) {
+    const std::string line = std::to_string(written) + big;
+    server.WriteLineToAll(line);
+    ++written;
+    // The guest that reads gets every line, in order, all along.
+    EXPECT_EQ(reader.ReadRawLine(), line);
+    if (::testing::Test::HasFailure()) break;
+  }
+  return written;
+}
+
+TEST_F(TcpServerTest, AConnectionWhoseQueuePassesTheLimitIsEndedAlone) {
   SwitchOn();
-  server->SetWriteTimeout(milliseconds(300));
+  server->SetStallLimit(std::chrono::minutes(10));  // only the limit can end it
+  server->SetSendQueueLimit(256 * 1024);
   TestClient reader(port);
   TestClient stuck(port, 4096);  // never reads
   ASSERT_TRUE(log.WaitForCount(2));
 
-  const std::string big(16000, 'x');
-  int written = 0;
-  const auto deadline = Clock::now() + std::chrono::seconds(20);
-  while (server->ConnectionCount() == 2 && Clock::now() < deadline) {
-    const std::string line = std::to_string(written) + big;
-    server->WriteLineToAll(line);
-    ++written;
-    // The guest that reads gets every line, in order, all along.
-    ASSERT_EQ(reader.ReadRawLine(), line);
-  }
+  // Its socket buffers and the limit hold a few hundred of these lines at most.
+  WriteUntilOneIsEnded(*server, reader, 2000);
   ASSERT_TRUE(WaitUntil([this] { return server->ConnectionCount() == 1; }));
   server->WriteLineToAll("after");
   EXPECT_EQ(reader.ReadRawLine(), "after");
@@ -326,9 +367,71 @@ TEST_F(TcpServerTest, AGuestThatStopsReadingIsShutDownAfterTheWriteTimeout) {
   EXPECT_EQ(std::count(events.begin(), events.end(), "disconnect"), 1);
 }
 
+TEST_F(TcpServerTest, AConnectionThatTakesNothingForTheStallLimitIsEndedAlone) {
+  SwitchOn();
+  server->SetStallLimit(milliseconds(300));
+  server->SetSendQueueLimit(64 * 1024 * 1024);  // only the stall can end it
+  TestClient reader(port);
+  TestClient stuck(port, 4096);  // never reads
+  ASSERT_TRUE(log.WaitForCount(2));
+
+  // 10 MB are more than the host's socket buffer for it grows to (4 MB at
+  // most); then nothing more is written.
+  WriteUntilOneIsEnded(*server, reader, 640);
+  ASSERT_TRUE(WaitUntil([this] { return server->ConnectionCount() == 1; }, std::chrono::seconds(10)));
+  server->WriteLineToAll("after");
+  EXPECT_EQ(reader.ReadRawLine(), "after");
+  EXPECT_TRUE(stuck.WaitClosed(std::chrono::seconds(10)));
+  const std::vector<std::string> events = log.Events();
+  EXPECT_EQ(std::count(events.begin(), events.end(), "disconnect"), 1);
+}
+
+// A reader that takes its bytes slowly but steadily is never stalled: the
+// lines wait in its queue and all arrive, in order.
+TEST_F(TcpServerTest, AReaderThatKeepsTakingIsNotEnded) {
+  SwitchOn();
+  server->SetStallLimit(milliseconds(1000));
+  TestClient slow(port, 4096);
+  ASSERT_TRUE(log.WaitForCount(1));
+  const std::string big(16000, 'y');
+  constexpr int kLines = 60;
+  for (int i = 0; i < kLines; ++i) server->WriteLineToAll(std::to_string(i) + big);
+  for (int i = 0; i < kLines; ++i) {
+    ASSERT_EQ(slow.ReadRawLine(std::chrono::seconds(10)), std::to_string(i) + big) << "line " << i;
+    if (i % 10 == 0) std::this_thread::sleep_for(milliseconds(20));
+  }
+  EXPECT_EQ(server->ConnectionCount(), 1u);
+}
+
+// Lines are taken at most at the input rate after the burst: however fast
+// they arrive, by any moment no more than burst + rate x elapsed have been
+// taken. None is lost or reordered.
+TEST_F(TcpServerTest, LinesAreTakenAtMostAtTheInputRate) {
+  constexpr int kRate = 50;
+  constexpr int kBurst = 10;
+  constexpr int kLines = 40;
+  SwitchOn();
+  server->SetInputRate(kRate, kBurst);
+  const auto taken = [this] { return static_cast<int>(log.Events().size()) - 1; };  // after "connect"
+  TestClient flooder(port);
+  std::string all;
+  for (int i = 0; i < kLines; ++i) all += std::to_string(i) + "\r\n";
+  const auto sent = Clock::now();
+  flooder.SendRaw(all);
+  while (taken() < kLines && Clock::now() - sent < std::chrono::seconds(20)) {
+    const int takenSoFar = taken();  // before the clock, so the bound errs on the safe side
+    const double elapsed = std::chrono::duration<double>(Clock::now() - sent).count();
+    ASSERT_LE(takenSoFar, kBurst + static_cast<int>(kRate * elapsed) + 1);
+    std::this_thread::sleep_for(milliseconds(5));
+  }
+  ASSERT_TRUE(log.WaitForCount(1 + kLines));
+  const std::vector<std::string> events = log.Events();
+  for (int i = 0; i < kLines; ++i) EXPECT_EQ(events[1 + i], "line:" + std::to_string(i));
+}
+
 TEST_F(TcpServerTest, PortTakenByAnotherListenerFailsAndStaysInactive) {
   test::HeldPort holder;
-  TcpServer taken({[](ServerConnection&) {}, [](ServerConnection&) {}, [](ServerConnection&) {}});
+  TcpServer taken(IgnoringEverything());
   taken.SetPort(holder.Port());
   try {
     taken.SwitchOn();
@@ -343,7 +446,7 @@ TEST_F(TcpServerTest, PortTakenByAnotherListenerFailsAndStaysInactive) {
 
 TEST_F(TcpServerTest, PortOutsideTheTcpRangeFails) {
   for (const int32_t port : {-1, 65536, 70000}) {
-    TcpServer listener({[](ServerConnection&) {}, [](ServerConnection&) {}, [](ServerConnection&) {}});
+    TcpServer listener(IgnoringEverything());
     listener.SetPort(port);
     EXPECT_THROW(listener.SwitchOn(), SocketError) << port;
     EXPECT_FALSE(listener.Active());

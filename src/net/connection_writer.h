@@ -1,0 +1,69 @@
+#pragma once
+
+// The listener's writer: one thread that hands every connection's queued
+// bytes to its socket, all of them in one send call when the socket takes
+// them, and waits with epoll for room in the sockets that are full. A
+// connection whose socket takes nothing for the stall limit while bytes
+// wait, or whose send fails, is closed and stopped, so its thread departs;
+// nobody else ever waits for it.
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "net/server_connection.h"
+
+namespace yoriba {
+
+class ConnectionWriter {
+ public:
+  ConnectionWriter();  // starts the thread; throws SocketError when it cannot
+  ~ConnectionWriter();  // ends the thread and lets go of every connection
+  ConnectionWriter(const ConnectionWriter&) = delete;
+  ConnectionWriter& operator=(const ConnectionWriter&) = delete;
+
+  void SetStallLimit(std::chrono::milliseconds limit) { stallLimitMs_.store(limit.count()); }
+
+  // Takes connections whose queue has just become non-empty (Enqueue gave
+  // kFirst) and empties the given list. Never waits: it takes the writer's
+  // own short lock and, when the thread sleeps, wakes it with an eventfd.
+  void Schedule(std::vector<std::shared_ptr<ServerConnection>>& connections);
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  void Run();
+  // Sends what is queued; true when more arrived and it needs another turn.
+  bool Flush(const std::shared_ptr<ServerConnection>& connection, Clock::time_point now);
+  void End(ServerConnection& connection);
+  void StopWaitingForRoom(ServerConnection& connection);
+  // Ends the connections that have taken nothing for the stall limit;
+  // returns the milliseconds until the next one would be due (-1: none).
+  int EndStalled(Clock::time_point now);
+  void Wake();
+
+  int epollFd_ = -1;
+  int wakeFd_ = -1;
+  std::atomic<long long> stallLimitMs_{5000};
+
+  // The writer's lock: guards scheduled_, sleeping_ and stopping_. Taken
+  // alone by the writer thread, and by Schedule under the listener's
+  // connection-list lock; held only to hand the lists over.
+  std::mutex lock_;
+  std::vector<std::shared_ptr<ServerConnection>> scheduled_;
+  bool sleeping_ = false;
+  bool stopping_ = false;
+
+  // The writer thread's own: connections waiting for room in their socket.
+  std::unordered_map<ServerConnection*, std::shared_ptr<ServerConnection>> waiting_;
+
+  std::thread thread_;  // last: starts once everything above is ready
+};
+
+}  // namespace yoriba
