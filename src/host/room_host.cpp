@@ -63,6 +63,14 @@ struct RoomHost::Impl {
   mutable std::mutex rosterLock;
   std::vector<TSimpleClient*> Clients;  // in the order of addition; entries owned by their sessions
 
+  // The roster-send lock. Held while a roster line is built and queued, so
+  // that rosters go out in the order they were built: without it, two
+  // guests leaving at once could queue their rosters crosswise and leave
+  // everyone with a last roster that lists a departed guest. Taken before
+  // the roster lock or the connection-list lock, each of them alone; never
+  // waits for a socket, since queuing a line never does.
+  std::mutex rosterSendLock;
+
   // Declared last so that it goes first: its destructor waits for the
   // connection threads, which use everything above.
   TcpServer TCPSv;
@@ -175,6 +183,7 @@ void RoomHost::Impl::Broadcast(std::string_view sender, std::string_view text, M
 }
 
 void RoomHost::Impl::BroadcastRoster() {
+  std::lock_guard sending(rosterSendLock);
   if (RosterEmpty() || !TCPSv.Active()) return;
   std::vector<std::string> names;
   {

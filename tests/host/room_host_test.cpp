@@ -263,6 +263,32 @@ TEST_F(RoomHostTest, ADepartureIsAnnouncedWithTheRoster) {
   EXPECT_EQ(host->RosterNames(), (std::vector<std::string>{"A", "C"}));
 }
 
+// Every leaving guest's thread builds and sends a roster; the last one
+// anybody receives must list the room as it ends up, whatever order the
+// threads ran in.
+TEST_F(RoomHostTest, GuestsLeavingAtOnceLeaveALastRosterOfThoseWhoStay) {
+  constexpr size_t kLeaving = 60;
+  TestClient& stayer = LogIn("W");
+  for (size_t i = 0; i < kLeaving; ++i) Arrive();
+  for (size_t g = 1; g < guests.size(); ++g) guests[g]->Reset();
+
+  size_t departures = 0;
+  size_t rosters = 0;
+  std::string lastRoster;
+  while (departures < kLeaving || rosters < kLeaving) {
+    const std::optional<std::string> line = stayer.ReadLine();
+    ASSERT_TRUE(line) << departures << " departures and " << rosters << " rosters read";
+    if (*line == Departure(kLoggingIn)) {
+      ++departures;
+    } else {
+      ++rosters;
+      lastRoster = *line;
+    }
+  }
+  EXPECT_EQ(lastRoster, Roster({"W"}));
+  EXPECT_EQ(host->RosterNames(), (std::vector<std::string>{"W"}));
+}
+
 TEST_F(RoomHostTest, AGuestLeavingBeforeItsNicknameDepartsAsLoggingIn) {
   LogIn("A");
   Arrive();
