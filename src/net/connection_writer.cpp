@@ -47,6 +47,7 @@ ConnectionWriter::~ConnectionWriter() {
     std::lock_guard lock(lock_);
     stopping_ = true;
   }
+  turnDone_.notify_all();
   Wake();
   thread_.join();
   for (const std::shared_ptr<ServerConnection>& connection : members_) {
@@ -77,6 +78,17 @@ void ConnectionWriter::Notify() {
   if (wake) Wake();
 }
 
+void ConnectionWriter::Settle() {
+  std::unique_lock lock(lock_);
+  // The turn under way may have looked at the connections before they closed.
+  const uint64_t turn = turnsBegun_ + 1;
+  notified_ = true;
+  const bool wake = sleeping_;
+  sleeping_ = false;
+  if (wake) Wake();
+  turnDone_.wait(lock, [&] { return turnsDone_ >= turn || stopping_; });
+}
+
 void ConnectionWriter::Wake() {
   const uint64_t one = 1;
   // Fails only when the counter is already non-zero: the thread wakes anyway.
@@ -88,9 +100,11 @@ void ConnectionWriter::Run() {
   int nextStallMs = -1;
   for (;;) {
     bool sleep = false;
+    uint64_t turn = 0;
     {
       std::lock_guard lock(lock_);
       if (stopping_) return;
+      turn = ++turnsBegun_;
       for (std::shared_ptr<ServerConnection>& connection : added_) members_.push_back(std::move(connection));
       added_.clear();
       // After a turn everything due has been handed over, or waits for
@@ -124,6 +138,11 @@ void ConnectionWriter::Run() {
       return !Flush(*connection, logEnd, now);
     });
     nextStallMs = EndStalled(Clock::now());
+    {
+      std::lock_guard lock(lock_);
+      turnsDone_ = turn;
+    }
+    turnDone_.notify_all();
   }
 }
 

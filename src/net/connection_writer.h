@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -40,6 +41,10 @@ class ConnectionWriter {
   // Never waits: it takes the writer's own short lock and, when the
   // thread sleeps, wakes it with an eventfd.
   void Notify();
+  // Returns once the writer has finished a turn begun after the call, so
+  // that it has let go of every connection closed before the call (and of
+  // the log they held).
+  void Settle();
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -59,7 +64,8 @@ class ConnectionWriter {
   int wakeFd_ = -1;
   std::atomic<long long> stallLimitMs_{5000};
 
-  // The writer's lock: guards added_, notified_, sleeping_ and stopping_.
+  // The writer's lock: guards added_, notified_, sleeping_, stopping_ and
+  // the turn counts.
   // Taken alone by the writer thread, and by Add and Notify under the
   // listener's connection-list lock; held only to hand things over.
   std::mutex lock_;
@@ -67,6 +73,9 @@ class ConnectionWriter {
   bool notified_ = false;
   bool sleeping_ = false;
   bool stopping_ = false;
+  uint64_t turnsBegun_ = 0;
+  uint64_t turnsDone_ = 0;
+  std::condition_variable turnDone_;
 
   // The writer thread's own: every connection not yet ended, in the order
   // they were added.

@@ -117,6 +117,9 @@ void TcpServer::SwitchOff() {
     }
   }
   if (!emptied) throw SocketError("Terminate Thread Timeout");
+  // The writer lets go of closed connections on its next turn; the stop
+  // gives back what was queued for them before it returns.
+  writer_.Settle();
   JoinFinishedThreads();
   active_.store(false);
 }
