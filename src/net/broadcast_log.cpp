@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+
+#include <sys/mman.h>
 
 namespace yoriba {
 namespace {
@@ -10,10 +13,20 @@ namespace {
 // enough that an idle room keeps little.
 constexpr size_t kBlockSize = 64 * 1024;
 
+// Blocks are mapped, not taken from the heap: the heap keeps freed blocks
+// of the connection threads' arenas, while a stopped room, or one whose
+// laggard was ended, should give the memory back. Pages are only resident
+// once written.
+char* MapBlock(size_t capacity) {
+  void* bytes = mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (bytes == MAP_FAILED) throw std::bad_alloc();
+  return static_cast<char*>(bytes);
+}
+
 }  // namespace
 
 BroadcastLog::Block::Block(uint64_t start, size_t capacity)
-    : start(start), capacity_(capacity), bytes_(new char[capacity]), end_(start) {}
+    : start(start), capacity_(capacity), bytes_(MapBlock(capacity)), end_(start) {}
 
 BroadcastLog::Block::~Block() {
   // A guest far behind may hold the head of a long chain: free it in a
@@ -21,6 +34,7 @@ BroadcastLog::Block::~Block() {
   // that someone else still holds stops the loop.
   std::shared_ptr<Block> rest = std::move(next_);
   while (rest && rest.use_count() == 1) rest = std::move(rest->next_);
+  munmap(bytes_, capacity_);
 }
 
 BroadcastLog::BroadcastLog() : tail_(std::make_shared<Block>(0, kBlockSize)) {}
@@ -33,7 +47,7 @@ void BroadcastLog::AppendLine(std::string_view text) {
     tail_->next_ = next;
     tail_ = std::move(next);
   }
-  char* at = tail_->bytes_.get() + (end - tail_->start);
+  char* at = tail_->bytes_ + (end - tail_->start);
   std::memcpy(at, text.data(), text.size());
   at[text.size()] = '\r';
   at[text.size() + 1] = '\n';

@@ -22,21 +22,23 @@ class BroadcastLog {
  public:
   class Block {
    public:
-    Block(uint64_t start, size_t capacity);
+    Block(uint64_t start, size_t capacity);  // throws std::bad_alloc
     ~Block();  // lets go of the rest of the chain without recursing
+    Block(const Block&) = delete;
+    Block& operator=(const Block&) = delete;
 
     const uint64_t start;  // position of the first byte
     // Position after the last byte written. A block whose end a reader
     // has passed while the log's end lies beyond has its next one linked.
     uint64_t End() const { return end_.load(std::memory_order_acquire); }
-    const char* At(uint64_t position) const { return bytes_.get() + (position - start); }
+    const char* At(uint64_t position) const { return bytes_ + (position - start); }
     // Only for a reader that holds a position in [End(), log end).
     const std::shared_ptr<Block>& Next() const { return next_; }
 
    private:
     friend class BroadcastLog;
     const size_t capacity_;
-    std::unique_ptr<char[]> bytes_;
+    char* bytes_;  // mapped for this block alone, so that freeing it gives the memory back at once
     std::atomic<uint64_t> end_;
     std::shared_ptr<Block> next_;  // set once, before any byte beyond this block is published
   };
