@@ -340,9 +340,11 @@ TEST(HostSlowReaderTest, StoppingWithFullQueuesEndsEveryConnectionAndGivesTheMem
               "filler, %zu KiB with full queues, %zu KiB after the stop\n",
               kStopped, stopSeconds, startKiB, fullKiB, stoppedKiB);
   if (!kSanitized) {
-    // At least 5.6 MB of lines waited; the stop lets go of all of them.
+    // At least 5.6 MB of lines waited; the stop lets go of them. Judged by
+    // what the stop gives back, not against the start: the swarm lives in
+    // this process too, and what it keeps grows by megabytes with how far
+    // behind it read while the filler went out, more on a busy machine.
     EXPECT_LT(stoppedKiB + 4 * 1024, fullKiB);
-    EXPECT_LT(stoppedKiB, startKiB + 4 * 1024);  // the swarm and the threads keep a little
   }
 }
 
