@@ -21,7 +21,7 @@ constexpr size_t kPartsPerSend = 256;
 
 }  // namespace
 
-ConnectionWriter::ConnectionWriter(const BroadcastLog& log) : log_(log) {
+ConnectionWriter::ConnectionWriter() {
   epollFd_ = epoll_create1(EPOLL_CLOEXEC);
   wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   epoll_event wake{};
@@ -47,46 +47,33 @@ ConnectionWriter::~ConnectionWriter() {
     std::lock_guard lock(lock_);
     stopping_ = true;
   }
-  turnDone_.notify_all();
   Wake();
   thread_.join();
-  for (const std::shared_ptr<ServerConnection>& connection : members_) {
-    if (connection->waitingForRoom_) StopWaitingForRoom(*connection);
+  for (auto& [raw, connection] : waiting_) {
+    epoll_ctl(epollFd_, EPOLL_CTL_DEL, raw->fd_, nullptr);
+    raw->waitingForRoom_ = false;
   }
-  members_.clear();
-  added_.clear();
+  waiting_.clear();
+  scheduled_.clear();
   ::close(epollFd_);
   ::close(wakeFd_);
 }
 
-void ConnectionWriter::Add(std::shared_ptr<ServerConnection> connection) {
-  {
-    std::lock_guard lock(lock_);
-    added_.push_back(std::move(connection));
-  }
-  Notify();
-}
-
-void ConnectionWriter::Notify() {
+void ConnectionWriter::Schedule(std::vector<std::shared_ptr<ServerConnection>>& connections) {
+  if (connections.empty()) return;
   bool wake = false;
   {
     std::lock_guard lock(lock_);
-    notified_ = true;
+    if (scheduled_.empty()) {
+      scheduled_.swap(connections);
+    } else {
+      scheduled_.insert(scheduled_.end(), connections.begin(), connections.end());
+    }
     wake = sleeping_;
     sleeping_ = false;
   }
+  connections.clear();
   if (wake) Wake();
-}
-
-void ConnectionWriter::Settle() {
-  std::unique_lock lock(lock_);
-  // The turn under way may have looked at the connections before they closed.
-  const uint64_t turn = turnsBegun_ + 1;
-  notified_ = true;
-  const bool wake = sleeping_;
-  sleeping_ = false;
-  if (wake) Wake();
-  turnDone_.wait(lock, [&] { return turnsDone_ >= turn || stopping_; });
 }
 
 void ConnectionWriter::Wake() {
@@ -96,92 +83,88 @@ void ConnectionWriter::Wake() {
 }
 
 void ConnectionWriter::Run() {
+  std::vector<std::shared_ptr<ServerConnection>> ready;
+  std::vector<std::shared_ptr<ServerConnection>> again;  // had more queued after their turn
   epoll_event events[kEventsPerWait];
   int nextStallMs = -1;
   for (;;) {
     bool sleep = false;
-    uint64_t turn = 0;
     {
       std::lock_guard lock(lock_);
       if (stopping_) return;
-      turn = ++turnsBegun_;
-      for (std::shared_ptr<ServerConnection>& connection : added_) members_.push_back(std::move(connection));
-      added_.clear();
-      // After a turn everything due has been handed over, or waits for
-      // room; only a notification or a socket with room brings more.
-      sleep = !notified_;
-      notified_ = false;
+      ready.swap(scheduled_);
+      sleep = ready.empty() && again.empty();
       sleeping_ = sleep;
     }
-    // Sleeps until notified, a full socket has room, or a stall is due;
-    // with work at hand it only collects the sockets that have room.
+    // Sleeps until woken, a full socket has room, or a stall is due; with
+    // work at hand it only collects the sockets that have room.
     const int count = epoll_wait(epollFd_, events, kEventsPerWait, sleep ? nextStallMs : 0);
     if (sleep) {
       std::lock_guard lock(lock_);
       sleeping_ = false;
     }
+    const Clock::time_point now = Clock::now();
     for (int i = 0; i < count; ++i) {
       if (events[i].data.ptr == nullptr) {
         uint64_t drained = 0;
         [[maybe_unused]] const ssize_t read = ::read(wakeFd_, &drained, sizeof drained);
         continue;
       }
-      // Still a member: a connection leaves only after it left epoll.
-      static_cast<ServerConnection*>(events[i].data.ptr)->hasRoom_ = true;
+      const auto found = waiting_.find(static_cast<ServerConnection*>(events[i].data.ptr));
+      if (found == waiting_.end()) continue;
+      const std::shared_ptr<ServerConnection> connection = found->second;
+      if (Flush(connection, now)) again.push_back(connection);
     }
-    // One look at the log's end per turn: every connection gets at most
-    // what was written before it, so that one that keeps getting lines
-    // cannot hold the others back.
-    const uint64_t logEnd = log_.End();
-    const Clock::time_point now = Clock::now();
-    std::erase_if(members_, [&](const std::shared_ptr<ServerConnection>& connection) {
-      return !Flush(*connection, logEnd, now);
-    });
+    // One send per connection and turn, so that a connection that keeps
+    // getting lines cannot hold the others back.
+    for (std::shared_ptr<ServerConnection>& connection : again) {
+      if (Flush(connection, now)) ready.push_back(std::move(connection));
+    }
+    again.clear();
+    for (std::shared_ptr<ServerConnection>& connection : ready) {
+      if (Flush(connection, now)) again.push_back(std::move(connection));
+    }
+    ready.clear();
     nextStallMs = EndStalled(Clock::now());
-    {
-      std::lock_guard lock(lock_);
-      turnsDone_ = turn;
-    }
-    turnDone_.notify_all();
   }
 }
 
-bool ConnectionWriter::Flush(ServerConnection& connection, uint64_t logEnd, Clock::time_point now) {
+bool ConnectionWriter::Flush(const std::shared_ptr<ServerConnection>& shared, Clock::time_point now) {
+  ServerConnection& connection = *shared;
   if (!connection.Open()) {
     End(connection);
     return false;
   }
-  if (connection.waitingForRoom_ && !connection.hasRoom_) return true;
-  connection.hasRoom_ = false;
-  // Own lines are taken after the log's end was read: one queued later
-  // may be due beyond that end, never before it.
   connection.TakeQueued();
   bool progress = false;
-  bool full = false;
   iovec parts[kPartsPerSend];
-  for (;;) {
-    // Everything due in one call, as far as one call can carry it.
-    const size_t count = connection.Gather(parts, kPartsPerSend, logEnd);
-    if (count == 0) break;
+  while (!connection.AllSent()) {
+    // Everything waiting in one call, as far as one call can carry it.
+    size_t count = 0;
+    for (const ServerConnection::OutgoingLine& line : connection.sending_) {
+      if (count == kPartsPerSend) break;
+      parts[count].iov_base = const_cast<char*>(line->data());
+      parts[count].iov_len = line->size();
+      ++count;
+    }
+    parts[0].iov_base = static_cast<char*>(parts[0].iov_base) + connection.sentOfFirst_;
+    parts[0].iov_len -= connection.sentOfFirst_;
     msghdr message{};
     message.msg_iov = parts;
     message.msg_iovlen = count;
     const ssize_t sent = sendmsg(connection.fd_, &message, MSG_DONTWAIT | MSG_NOSIGNAL);
     if (sent > 0) {
-      connection.Sent(static_cast<size_t>(sent), logEnd);
+      connection.Sent(static_cast<size_t>(sent));
       progress = true;
       continue;
     }
     if (sent < 0 && errno == EINTR) continue;
-    if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      full = true;
-      break;
-    }
+    if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
     End(connection);  // broken or reset: it departs at once
     return false;
   }
 
-  if (full) {
+  if (!connection.AllSent()) {
     if (progress || !connection.waitingForRoom_) connection.lastProgress_ = now;
     if (!connection.waitingForRoom_) {
       epoll_event room{};
@@ -192,11 +175,12 @@ bool ConnectionWriter::Flush(ServerConnection& connection, uint64_t logEnd, Cloc
         return false;
       }
       connection.waitingForRoom_ = true;
+      waiting_.emplace(&connection, shared);
     }
-    return true;  // epoll reports when the socket has room
+    return false;  // epoll calls it back when the socket has room
   }
   if (connection.waitingForRoom_) StopWaitingForRoom(connection);
-  return true;
+  return connection.MoreQueued();
 }
 
 void ConnectionWriter::End(ServerConnection& connection) {
@@ -209,22 +193,22 @@ void ConnectionWriter::End(ServerConnection& connection) {
 void ConnectionWriter::StopWaitingForRoom(ServerConnection& connection) {
   epoll_ctl(epollFd_, EPOLL_CTL_DEL, connection.fd_, nullptr);
   connection.waitingForRoom_ = false;
-  connection.hasRoom_ = false;
+  waiting_.erase(&connection);  // may release the connection: the caller holds its own reference
 }
 
 int ConnectionWriter::EndStalled(Clock::time_point now) {
   const auto limit = std::chrono::milliseconds(stallLimitMs_.load());
+  std::vector<std::shared_ptr<ServerConnection>> stalled;
   Clock::duration nextDue = Clock::duration::max();
-  std::erase_if(members_, [&](const std::shared_ptr<ServerConnection>& connection) {
-    if (!connection->waitingForRoom_) return false;
-    const Clock::duration waited = now - connection->lastProgress_;
+  for (const auto& [raw, connection] : waiting_) {
+    const Clock::duration waited = now - raw->lastProgress_;
     if (waited >= limit) {
-      End(*connection);
-      return true;
+      stalled.push_back(connection);
+    } else {
+      nextDue = std::min(nextDue, limit - waited);
     }
-    nextDue = std::min(nextDue, limit - waited);
-    return false;
-  });
+  }
+  for (const std::shared_ptr<ServerConnection>& connection : stalled) End(*connection);
   if (nextDue == Clock::duration::max()) return -1;
   return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(nextDue).count());
 }

@@ -6,8 +6,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
-
 #include "net/line_io.h"
 
 namespace yoriba {
@@ -42,7 +40,8 @@ void ServerConnection::Close() {
   open_.store(false);
   ::shutdown(fd_, SHUT_RDWR);
   std::lock_guard lock(queueLock_);
-  std::deque<OwnLine>().swap(queued_);
+  std::deque<OutgoingLine>().swap(queued_);
+  queuedBytes_ = 0;
 }
 
 void ServerConnection::Abort() {
@@ -62,91 +61,57 @@ std::string ServerConnection::LocalAddress() const {
   return text;
 }
 
-void ServerConnection::StartAt(std::shared_ptr<BroadcastLog::Block> block, uint64_t position) {
-  block_ = std::move(block);
-  logSent_.store(position);
-}
-
-void ServerConnection::QueueOwn(OutgoingLine line, uint64_t position) {
-  ownBytes_ += line->size();
+ServerConnection::Queued ServerConnection::Enqueue(const OutgoingLine& line, size_t limit) {
   std::lock_guard lock(queueLock_);
-  queued_.push_back(OwnLine{position, std::move(line)});
-  ownQueued_.store(true);
+  if (!Open()) return Queued::kClosed;
+  if (queuedBytes_ + taken_.load() + line->size() > limit) return Queued::kOverLimit;
+  queued_.push_back(line);
+  queuedBytes_ += line->size();
+  if (scheduled_) return Queued::kAppended;
+  scheduled_ = true;
+  return Queued::kFirst;
 }
 
 void ServerConnection::TakeQueued() {
-  // A line queued before a broadcast the writer has seen shows here; one
-  // queued later comes with a notification of its own.
-  if (!ownQueued_.load()) return;
   std::lock_guard lock(queueLock_);
-  ownQueued_.store(false);
   if (sending_.empty()) {
     sending_.swap(queued_);
   } else {
-    for (OwnLine& line : queued_) sending_.push_back(std::move(line));
+    for (OutgoingLine& line : queued_) sending_.push_back(std::move(line));
     queued_.clear();
   }
+  unsent_ += queuedBytes_;
+  queuedBytes_ = 0;
+  taken_.store(unsent_);
 }
 
-size_t ServerConnection::Gather(iovec* parts, size_t maxParts, uint64_t logEnd) const {
-  size_t count = 0;
-  uint64_t position = logSent_.load(std::memory_order_relaxed);
-  const BroadcastLog::Block* block = block_.get();
-  size_t own = 0;
-  size_t offset = sentOfFirst_;
-  while (count < maxParts) {
-    if (own < sending_.size() && sending_[own].position == position) {
-      const std::string& line = *sending_[own].line;
-      parts[count++] = iovec{const_cast<char*>(line.data()) + offset, line.size() - offset};
-      offset = 0;
-      ++own;
-      continue;
-    }
-    // An own line queued after the log end was read waits for the next turn.
-    const uint64_t stop = own < sending_.size() ? std::min(logEnd, sending_[own].position) : logEnd;
-    if (position >= stop) break;
-    while (block->End() <= position) block = block->Next().get();
-    const uint64_t until = std::min(stop, block->End());
-    parts[count++] = iovec{const_cast<char*>(block->At(position)), static_cast<size_t>(until - position)};
-    position = until;
+void ServerConnection::Sent(size_t bytes) {
+  unsent_ -= bytes;
+  bytes += sentOfFirst_;
+  while (!sending_.empty() && bytes >= sending_.front()->size()) {
+    bytes -= sending_.front()->size();
+    sending_.pop_front();
   }
-  return count;
+  sentOfFirst_ = bytes;
+  taken_.store(unsent_);
 }
 
-void ServerConnection::Sent(size_t bytes, uint64_t logEnd) {
-  uint64_t logSent = logSent_.load(std::memory_order_relaxed);
-  while (bytes > 0) {
-    if (!sending_.empty() && sending_.front().position == logSent) {
-      const size_t size = sending_.front().line->size();
-      const size_t rest = size - sentOfFirst_;
-      if (bytes < rest) {
-        sentOfFirst_ += bytes;
-        break;
-      }
-      bytes -= rest;
-      sentOfFirst_ = 0;
-      ownBytes_ -= size;
-      sending_.pop_front();
-      continue;
-    }
-    const uint64_t stop = sending_.empty() ? logEnd : std::min(logEnd, sending_.front().position);
-    const uint64_t step = std::min<uint64_t>(bytes, stop - logSent);
-    logSent += step;
-    bytes -= static_cast<size_t>(step);
-  }
-  // A block is left only for a position the log has reached, so its
-  // successor is surely linked.
-  while (logSent < logEnd && block_->End() <= logSent) block_ = block_->Next();
-  logSent_.store(logSent, std::memory_order_relaxed);
+bool ServerConnection::MoreQueued() {
+  std::lock_guard lock(queueLock_);
+  if (!queued_.empty()) return true;
+  scheduled_ = false;
+  return false;
 }
 
 void ServerConnection::DropQueue() {
-  block_.reset();
-  std::deque<OwnLine>().swap(sending_);
+  std::deque<OutgoingLine>().swap(sending_);
   sentOfFirst_ = 0;
+  unsent_ = 0;
+  taken_.store(0);
   std::lock_guard lock(queueLock_);
-  std::deque<OwnLine>().swap(queued_);
-  ownBytes_ = 0;
+  std::deque<OutgoingLine>().swap(queued_);
+  queuedBytes_ = 0;
+  scheduled_ = false;
 }
 
 }  // namespace yoriba

@@ -8,16 +8,12 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 
-#include <sys/uio.h>
-
-#include "net/broadcast_log.h"
 #include "net/line_pacer.h"
 #include "protocol/line_reader.h"
 
@@ -67,29 +63,22 @@ class ServerConnection : public std::enable_shared_from_this<ServerConnection> {
   friend class TcpServer;         // queues lines
   friend class ConnectionWriter;  // sends them
 
-  // A line for this connection alone, due once the broadcast log has been
-  // sent up to position.
-  struct OwnLine {
-    uint64_t position;
-    OutgoingLine line;
+  enum class Queued {
+    kAppended,      // the writer already knows of bytes waiting here
+    kFirst,         // the queue was empty: the writer must be told
+    kOverLimit,     // appending would pass the limit; nothing was appended
+    kClosed,        // the connection is closed; nothing was appended
   };
-
-  // Under the connection-list lock, before the connection joins the list:
-  // broadcasts from position on are this connection's.
-  void StartAt(std::shared_ptr<BroadcastLog::Block> block, uint64_t position);
-  // Bytes waiting for this connection once the log reaches logEnd.
-  size_t QueuedBytes(uint64_t logEnd) const {
-    return static_cast<size_t>(logEnd - logSent_.load(std::memory_order_relaxed)) + ownBytes_.load();
-  }
-  // Under the connection-list lock: queues a line due at log position.
-  void QueueOwn(OutgoingLine line, uint64_t position);
-  // Moves the queued own lines behind those the writer holds already.
+  // Appends the line unless the bytes waiting would then exceed limit.
+  Queued Enqueue(const OutgoingLine& line, size_t limit);
+  // Moves the queued lines behind whatever of sending_ is still unsent.
   void TakeQueued();
-  // Points parts at what is due, up to logEnd of the log, in order; gives
-  // the number of parts used (0: nothing is due).
-  size_t Gather(iovec* parts, size_t maxParts, uint64_t logEnd) const;
-  // Marks bytes as sent: stretches of the log and own lines, in order.
-  void Sent(size_t bytes, uint64_t logEnd);
+  // Marks bytes of sending_ as sent and lets go of the lines sent whole.
+  void Sent(size_t bytes);
+  bool AllSent() const { return sending_.empty(); }
+  // After sending_ went out whole: true when more was queued meanwhile,
+  // else the writer forgets the connection until the next Enqueue.
+  bool MoreQueued();
   // Lets go of every waiting line (closed or ended connection).
   void DropQueue();
 
@@ -101,29 +90,24 @@ class ServerConnection : public std::enable_shared_from_this<ServerConnection> {
   LineReader reader_;
   LinePacer pacer_;
 
-  // The queue lock: guards queued_. Taken after the listener's
-  // connection-list lock by the writing callers, alone by the writer;
-  // nothing else is locked while it is held.
+  // The queue lock: guards queued_, queuedBytes_ and scheduled_. Taken
+  // after the listener's connection-list lock by the writing callers, alone
+  // by the writer; nothing else is locked while it is held.
   std::mutex queueLock_;
-  std::deque<OwnLine> queued_;  // own lines not yet taken by the writer, in order
-  // Whether queued_ may hold lines: lets the writer skip the lock on every
-  // turn for connections that have none.
-  std::atomic<bool> ownQueued_{false};
-  // Bytes of own lines not yet sent; with the unsent part of the log they
+  std::deque<OutgoingLine> queued_;  // lines not yet taken by the writer, in order
+  size_t queuedBytes_ = 0;
+  bool scheduled_ = false;  // the writer holds this connection for sending
+  // Bytes the writer took and has not sent yet; with queuedBytes_ they
   // count against the send-queue limit.
-  std::atomic<size_t> ownBytes_{0};
-  // How far the log has been sent; written by the writer only.
-  std::atomic<uint64_t> logSent_{0};
+  std::atomic<size_t> taken_{0};
 
-  // The writer's own: the block holding the log position logSent_ (it
-  // keeps the log from there on alive), the own lines being sent and how
-  // much of the first one went out, and whether it waits for room in the
-  // socket or the socket just reported room.
-  std::shared_ptr<BroadcastLog::Block> block_;
-  std::deque<OwnLine> sending_;
+  // The writer's own: the lines being sent, how much of the first one went
+  // out already, the bytes still to send, and whether it waits for room in
+  // the socket.
+  std::deque<OutgoingLine> sending_;
   size_t sentOfFirst_ = 0;
+  size_t unsent_ = 0;
   bool waitingForRoom_ = false;
-  bool hasRoom_ = false;
   std::chrono::steady_clock::time_point lastProgress_{};
 };
 

@@ -106,7 +106,6 @@ void TcpServer::SwitchOff() {
   {
     std::lock_guard lock(connectionsLock_);
     for (const std::shared_ptr<ServerConnection>& connection : connections_) connection->Close();
-    writer_.Notify();  // lets go of their queues at once
   }
   bool emptied = false;
   {
@@ -117,9 +116,6 @@ void TcpServer::SwitchOff() {
     }
   }
   if (!emptied) throw SocketError("Terminate Thread Timeout");
-  // The writer lets go of closed connections on its next turn; the stop
-  // gives back what was queued for them before it returns.
-  writer_.Settle();
   JoinFinishedThreads();
   active_.store(false);
 }
@@ -178,9 +174,7 @@ void TcpServer::StartConnection(int fd) {
       *this, std::make_shared<ServerConnection>(fd, LinePacer(inputRate_.load(), inputBurst_.load()))});
   {
     std::lock_guard lock(connectionsLock_);
-    start->connection->StartAt(log_.Tail(), log_.End());
     connections_.push_back(start->connection);
-    writer_.Add(start->connection);
   }
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
@@ -189,10 +183,8 @@ void TcpServer::StartConnection(int fd) {
   const int error = pthread_create(&thread, &attributes, &TcpServer::ConnectionThreadMain, start.get());
   pthread_attr_destroy(&attributes);
   if (error != 0) {
-    start->connection->Close();
     std::lock_guard lock(connectionsLock_);
     connections_.erase(std::find(connections_.begin(), connections_.end(), start->connection));
-    writer_.Notify();
     connectionLeft_.notify_all();
     return;
   }
@@ -236,7 +228,6 @@ void TcpServer::Release(const std::shared_ptr<ServerConnection>& connection) {
   // The destructor joins this thread before the server goes away, so
   // the server may still be used until the thread returns.
   finished_.push_back(pthread_self());
-  writer_.Notify();  // so that it lets go of the connection at once
   connectionLeft_.notify_all();
 }
 
@@ -256,32 +247,37 @@ ServerConnection::OutgoingLine TcpServer::MakeLine(std::string_view text) {
   return line;
 }
 
-bool TcpServer::EndIfOverLimit(ServerConnection& connection, uint64_t logEnd, size_t bytes) {
-  if (connection.QueuedBytes(logEnd) + bytes <= sendQueueLimit_.load()) return false;
-  // Too far behind: it departs like any other ending.
-  connection.Abort();
-  connection.Stop();
-  return true;
+void TcpServer::Enqueue(const std::shared_ptr<ServerConnection>& connection,
+                        const ServerConnection::OutgoingLine& line) {
+  switch (connection->Enqueue(line, sendQueueLimit_.load())) {
+    case ServerConnection::Queued::kFirst:
+      newlyQueued_.push_back(connection);
+      break;
+    case ServerConnection::Queued::kOverLimit:
+      // Too far behind: it departs like any other ending.
+      connection->Abort();
+      connection->Stop();
+      break;
+    case ServerConnection::Queued::kAppended:
+    case ServerConnection::Queued::kClosed:
+      break;
+  }
 }
 
 void TcpServer::WriteLine(ServerConnection& connection, std::string_view text) {
-  ServerConnection::OutgoingLine line = MakeLine(text);
+  const ServerConnection::OutgoingLine line = MakeLine(text);
   std::lock_guard lock(connectionsLock_);
   if (!connection.Open()) throw SocketErrorFromErrno(EPIPE);
-  const uint64_t logEnd = log_.End();
-  if (!EndIfOverLimit(connection, logEnd, line->size())) connection.QueueOwn(std::move(line), logEnd);
-  writer_.Notify();
+  Enqueue(connection.shared_from_this(), line);
+  writer_.Schedule(newlyQueued_);
 }
 
 void TcpServer::WriteLineToAll(std::string_view text) {
+  // Made once, outside the lock; every queue shares it.
+  const ServerConnection::OutgoingLine line = MakeLine(text);
   std::lock_guard lock(connectionsLock_);
-  // Ended before the line is in the log, so that none of them gets it.
-  const uint64_t logEnd = log_.End();
-  for (const std::shared_ptr<ServerConnection>& connection : connections_) {
-    if (connection->Open()) EndIfOverLimit(*connection, logEnd, text.size() + 2);
-  }
-  log_.AppendLine(text);
-  writer_.Notify();
+  for (const std::shared_ptr<ServerConnection>& connection : connections_) Enqueue(connection, line);
+  writer_.Schedule(newlyQueued_);
 }
 
 size_t TcpServer::ConnectionCount() const {

@@ -13,11 +13,10 @@
 // Disconnect). An error thrown by Execute closes the connection. After
 // every read step a connection that is no longer open stops.
 //
-// Writing a line to all only appends it to one log shared by every
-// connection, under the connection-list lock, so lines never interleave and
-// every connection receives the lines written to all in one and the same
-// order; a line for one connection is queued at the log position of its
-// moment. No socket write, and no wait for one, happens under that lock.
+// Writing a line only appends it to the outgoing queue of its connection,
+// under the connection-list lock, so lines never interleave and every
+// connection receives the lines written to all in one and the same order.
+// No socket write, and no wait for one, happens under that lock.
 
 #include <pthread.h>
 
@@ -33,7 +32,6 @@
 #include <thread>
 #include <vector>
 
-#include "net/broadcast_log.h"
 #include "net/connection_writer.h"
 #include "net/server_connection.h"
 #include "net/socket_error.h"
@@ -121,9 +119,8 @@ class TcpServer {
   void StopAccepting();
   void JoinFinishedThreads();
   static ServerConnection::OutgoingLine MakeLine(std::string_view text);
-  // Under the connection-list lock: ends a connection too far behind to
-  // take bytes more; true when it did.
-  bool EndIfOverLimit(ServerConnection& connection, uint64_t logEnd, size_t bytes);
+  // Under the connection-list lock: appends to one connection's queue.
+  void Enqueue(const std::shared_ptr<ServerConnection>& connection, const ServerConnection::OutgoingLine& line);
 
   const Connect connect_;
   std::atomic<int32_t> port_{0};
@@ -141,20 +138,20 @@ class TcpServer {
 
   // The connection-list lock. Guards connections_ (the live connections in
   // the order of their accept), finished_ (threads that left the list and
-  // wait to be joined) and the appending end of log_, and orders every line
-  // queued for a connection. Never held together with the room's roster
-  // lock. Under it only the log and a connection's queue are appended to
-  // (taking its queue lock), a connection closed or stopped, and the writer
-  // notified (taking the writer's lock); no socket is written.
+  // wait to be joined) and newlyQueued_, and orders every line queued for a
+  // connection. Never held together with the room's roster lock. Under it
+  // only a connection's queue is appended to (taking its queue lock), a
+  // connection closed or stopped, and the writer handed connections (taking
+  // the writer's lock); no socket is written.
   mutable std::mutex connectionsLock_;
   std::condition_variable connectionLeft_;
   std::vector<std::shared_ptr<ServerConnection>> connections_;
   std::vector<pthread_t> finished_;
-  BroadcastLog log_;
+  std::vector<std::shared_ptr<ServerConnection>> newlyQueued_;  // for the writer
 
   // Declared last so that it goes first: connections it still holds are
   // released before the rest of the server.
-  ConnectionWriter writer_{log_};
+  ConnectionWriter writer_;
 };
 
 }  // namespace yoriba
