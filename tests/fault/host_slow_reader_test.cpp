@@ -316,7 +316,10 @@ TEST(HostSlowReaderTest, StoppingWithFullQueuesEndsEveryConnectionAndGivesTheMem
   ASSERT_NO_THROW(stoppedHosting = host->StopHosting()) << "the connections did not end within 5 s";
   const double stopSeconds = Seconds(Clock::now() - stopStarted);
   EXPECT_TRUE(stoppedHosting);
-  const size_t stoppedKiB = ResidentKiB();
+  // The writer lets go of the closed connections' queues at its next turn,
+  // which may come a moment after the stop returns on a busy machine.
+  size_t stoppedKiB = ResidentKiB();
+  test::WaitUntil([&] { return (stoppedKiB = ResidentKiB()) + 4 * 1024 < fullKiB; }, 2s);
 
   // The stopped guests now read what their sockets still held, then the end.
   for (const size_t g : stopped) swarm.SetReading(g, true);
