@@ -21,7 +21,6 @@
 #include "text/date_time.h"
 #include "text/integer.h"
 #include "text/trim.h"
-#include "token/token.h"
 #include "token/token_key.h"
 
 namespace yoriba {
@@ -194,7 +193,7 @@ int Host(int32_t port, const std::string& address, const std::string& tokenKey,
         [&host, &address, &tokenKey](std::string outside) {
           // An address given on the command line always wins.
           if (address.empty()) {
-            host.AddDebugLine("Address:" + MakeToken(outside, host.ListenPort(), tokenKey));
+            host.AddAddressLine(outside, tokenKey);
           }
         }});
   }

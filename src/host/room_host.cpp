@@ -223,6 +223,10 @@ void RoomHost::Start(int32_t port, std::string_view address, std::string_view to
   impl_->TCPSv.SwitchOn();
   AddDebugLine(Joined("Machine:", LocalHostName()));
   AddDebugLine(Joined("SocketVer:", kSocketLayerVersion));
+  AddAddressLine(address, tokenKey);
+}
+
+void RoomHost::AddAddressLine(std::string_view address, std::string_view tokenKey) {
   AddDebugLine(Joined("Address:", MakeToken(address, impl_->ListenPort, tokenKey)));
 }
 

@@ -50,6 +50,10 @@ class RoomHost {
   std::vector<std::string> RosterNames() const;
 
   void AddDebugLine(std::string_view message);
+  // The debug line Address:<token> that publishes the room at address and
+  // its listen port; written by Start, and again when the room's outside
+  // address becomes known later.
+  void AddAddressLine(std::string_view address, std::string_view tokenKey);
 
   // A guest whose queue of lines not yet taken by its socket would pass
   // this many bytes departs (4 MiB unless set).

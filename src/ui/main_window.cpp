@@ -284,7 +284,7 @@ void TForm1::OutsideAddressFound(const std::string& address) {
   // What the user typed always wins.
   if (!host_->Active() || !form2_->GetGlobalIP().empty()) return;
   form2_->Edit2->setText(QString::fromStdString(address));
-  host_->AddDebugLine("Address:" + MakeToken(address, host_->ListenPort(), tokenKey_));
+  host_->AddAddressLine(address, tokenKey_);
 }
 
 void TForm1::Client1Click() {
