@@ -43,6 +43,14 @@ constexpr int kPollIntervalMs = 100;
 
 QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
 
+// Shift-JIS texts into a log pane as one edit: a burst costs one layout.
+void AppendScreenTexts(QPlainTextEdit& log, const std::vector<std::string>& texts) {
+  QStringList lines;
+  lines.reserve(static_cast<qsizetype>(texts.size()));
+  for (const std::string& text : texts) lines << ScreenText(text);
+  AppendToLog(log, lines);
+}
+
 // The character a key event types. Enter types a carriage return whatever
 // text the platform attaches to it.
 char32_t TypedCharacter(const QKeyEvent& event) {
@@ -352,12 +360,7 @@ void TForm1::Image1MouseUp(Qt::MouseButton button, int x, int y) {
   if (piece) guest_->SendLine(*piece);
 }
 
-void TForm1::AppendMessages(const std::vector<std::string>& texts) {
-  QStringList lines;
-  lines.reserve(static_cast<qsizetype>(texts.size()));
-  for (const std::string& text : texts) lines << ScreenText(text);
-  AppendToLog(*MsgLog, lines);
-}
+void TForm1::AppendMessages(const std::vector<std::string>& texts) { AppendScreenTexts(*MsgLog, texts); }
 
 void TForm1::ReplaceNicknames(const std::vector<std::string>& names) {
   QStringList items;
@@ -390,11 +393,6 @@ void TForm1::HandOverDebugLine(std::string line) {
   }
 }
 
-void TForm1::DrainDebugLines() {
-  // A burst (a hundred guests logging in) goes into the log as one edit.
-  QStringList texts;
-  for (const std::string& line : debugLines_.TakeAll()) texts.append(ScreenText(line));
-  AppendToLog(*DbgLog, texts);
-}
+void TForm1::DrainDebugLines() { AppendScreenTexts(*DbgLog, debugLines_.TakeAll()); }
 
 }  // namespace yoriba
