@@ -18,22 +18,23 @@
 #include <gtest/gtest.h>
 
 #include "codec/base64.h"
-#include "recording_view.h"
 #include "guest/room_guest.h"
 #include "protocol/line_reader.h"
-#include "streaming_host.h"
+#include "support/recording_view.h"
+#include "support/streaming_host.h"
 #include "whiteboard/whiteboard.h"
 
-namespace yoriba::fault {
+namespace yoriba {
 namespace {
 
 using namespace std::chrono_literals;
+using namespace test;
 using Clock = std::chrono::steady_clock;
 
 // Draws on a real whiteboard and writes down every call. While an error is
 // being reported it runs further polls, as the timer does while an error box
 // is open.
-class BoardView : public testing::RecordingView {
+class BoardView : public test::RecordingView {
  public:
   int reporting = 0;
   int deepestReport = 0;
@@ -95,7 +96,7 @@ const std::vector<Malformed> kMalformedPieces = {
     {"1 2:3:4:5:", NotAnInteger("1 2")},
 };
 
-class GuestFaultTest : public ::testing::Test {
+class GuestFaultTest : public testing::Test {
  protected:
   void Join() {
     guest.Nickname = "Taro";
@@ -204,7 +205,7 @@ struct Ending {
   std::string lastBytes;  // sent just before the end
 };
 
-class GuestEndingTest : public GuestFaultTest, public ::testing::WithParamInterface<Ending> {};
+class GuestEndingTest : public GuestFaultTest, public testing::WithParamInterface<Ending> {};
 
 TEST_P(GuestEndingTest, DisconnectHandlingRunsOnceAndNoHalfLineShows) {
   Join();
@@ -246,13 +247,13 @@ std::string HalfOf(std::string_view text) {
 
 INSTANTIATE_TEST_SUITE_P(
     Endings, GuestEndingTest,
-    ::testing::Values(Ending{"ResetMidLine", true, HalfOf("never shown")},
+    testing::Values(Ending{"ResetMidLine", true, HalfOf("never shown")},
                       Ending{"CloseMidLine", false, HalfOf("never shown")},
                       Ending{"ResetMidOverlongLine", true, std::string(20000, 'A')},
                       Ending{"CloseMidOverlongLine", false, std::string(20000, 'A')},
                       Ending{"ResetAfterOverlongLine", true, std::string(kMaxLineLength + 1, 'A') + "\n"},
                       Ending{"CloseWithoutLastBytes", false, ""}),
-    [](const ::testing::TestParamInfo<Ending>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<Ending>& info) { return info.param.name; });
 
 }  // namespace
-}  // namespace yoriba::fault
+}  // namespace yoriba

@@ -21,15 +21,13 @@
 #include "codec/base64.h"
 #include "instance.h"
 #include "protocol/line_reader.h"
-#include "streaming_host.h"
+#include "support/streaming_host.h"
 #include "token/token.h"
 
-namespace yoriba::fault {
+namespace yoriba {
 namespace {
 
-using testing::Instance;
-using testing::kTestTokenKey;
-using testing::WaitUntil;
+using namespace test;
 
 // Watches the screen every 10 ms: feeds the host's queue to the socket,
 // counts the error boxes open at once, and closes each box after it has been
@@ -84,8 +82,8 @@ TEST(GuestWindowFaultTest, FloodOfMalformedPiecesShowsOneErrorBoxAtATimeAndReset
   BoxWatch watch(host);
   ASSERT_TRUE(WaitUntil(
       [&] { return app.form1.MsgLog->toPlainText().contains(QStringLiteral("line %1").arg(kMalformed - 1)); },
-      30000));
-  ASSERT_TRUE(WaitUntil([&] { return watch.texts.size() == kMalformed && watch.mostAtOnce > 0; }, 5000));
+      std::chrono::seconds(30)));
+  ASSERT_TRUE(WaitUntil([&] { return watch.texts.size() == kMalformed && watch.mostAtOnce > 0; }));
   EXPECT_EQ(app.form1.LoginUsr->count(), 2);
 
   // A reset in the middle of a line.
@@ -113,4 +111,4 @@ TEST(GuestWindowFaultTest, FloodOfMalformedPiecesShowsOneErrorBoxAtATimeAndReset
 }
 
 }  // namespace
-}  // namespace yoriba::fault
+}  // namespace yoriba

@@ -17,15 +17,19 @@
 #include <gtest/gtest.h>
 
 #include "codec/base64.h"
-#include "fault_support.h"
-#include "guest_swarm.h"
 #include "protocol/fixed_texts.h"
 #include "protocol/roster.h"
+#include "support/broadcast_order.h"
+#include "support/chat_lines.h"
+#include "support/guest_swarm.h"
+#include "support/process_figures.h"
+#include "support/room_under_test.h"
 
-namespace yoriba::fault {
+namespace yoriba {
 namespace {
 
 using namespace std::chrono_literals;
+using namespace test;
 
 constexpr size_t kGuests = 200;
 constexpr int kRounds = 12;
@@ -33,16 +37,6 @@ constexpr int kSpeakersPerRound = 20;
 constexpr int kNewcomersPerRound = 3;
 
 std::string Nickname(size_t guest) { return "guest" + std::to_string(guest); }
-
-// The broadcast lines a guest received: everything but its own greeting,
-// which is the only line not sent to every connection (and may come just
-// after a broadcast made at the moment of its accept).
-std::vector<LineId> Broadcasts(const GuestSwarm& swarm, size_t guest, LineId greeting) {
-  std::vector<LineId> lines = swarm.Lines(guest);
-  const auto found = std::find(lines.begin(), lines.end(), greeting);
-  if (found != lines.end()) lines.erase(found);
-  return lines;
-}
 
 class Room {
  public:
@@ -172,21 +166,12 @@ TEST(HostChaosTest, TwoHundredGuestsBreakingOffAtRandomLeaveOneOrderForTheRest) 
 
     // One order: each member's broadcasts are the tail of the longest
     // sequence (a guest sees everything from its accept on).
+    // Broadcasts leave out each guest's greeting, which every guest got.
     LineId greeting;
     ASSERT_TRUE(swarm.Find(Greeting(), greeting));
     std::vector<LineId> reference;
-    for (size_t g : members) {
-      std::vector<LineId> lines = Broadcasts(swarm, g, greeting);
-      if (lines.size() > reference.size()) reference = std::move(lines);
-    }
-    size_t identicalTails = 0;
-    for (size_t g : members) {
-      const std::vector<LineId> lines = Broadcasts(swarm, g, greeting);
-      const bool tail = lines.size() <= reference.size() &&
-                        std::equal(lines.begin(), lines.end(), reference.end() - lines.size());
-      EXPECT_TRUE(tail) << "guest " << g << " received " << lines.size() << " broadcast lines out of order";
-      identicalTails += tail;
-    }
+    const testing::AssertionResult oneOrder = TailsOfOneOrder(swarm, members, reference);
+    EXPECT_TRUE(oneOrder);
 
     // Every line of the reference is one the host was meant to send, and
     // nothing spoken was lost or doubled.
@@ -245,9 +230,9 @@ TEST(HostChaosTest, TwoHundredGuestsBreakingOffAtRandomLeaveOneOrderForTheRest) 
     std::sort(sent.begin(), sent.end());
     EXPECT_EQ(sent, wanted);
 
-    std::printf("[ figures  ] %zu members with identical broadcast tails (%zu lines, %zu rosters), "
-                "%zu broken off, %d broken logins\n",
-                identicalTails, reference.size(), rosters, room.Broken().size(), 2 * room.BrokenLogins());
+    std::printf("[ figures  ] %zu members %s (%zu lines, %zu rosters), %zu broken off, %d broken logins\n",
+                members.size(), oneOrder ? "with identical broadcast tails" : "NOT all in one order",
+                reference.size(), rosters, room.Broken().size(), 2 * room.BrokenLogins());
   }
   const size_t endKiB = ResidentKiB();
   const double seconds =
@@ -262,4 +247,4 @@ TEST(HostChaosTest, TwoHundredGuestsBreakingOffAtRandomLeaveOneOrderForTheRest) 
 }
 
 }  // namespace
-}  // namespace yoriba::fault
+}  // namespace yoriba

@@ -13,25 +13,18 @@
 
 #include <gtest/gtest.h>
 
-#include "fault_support.h"
-#include "guest_swarm.h"
 #include "protocol/line_reader.h"
+#include "support/broadcast_order.h"
+#include "support/chat_lines.h"
+#include "support/guest_swarm.h"
+#include "support/room_under_test.h"
 
-namespace yoriba::fault {
+namespace yoriba {
 namespace {
 
 using namespace std::chrono_literals;
+using namespace test;
 using Clock = std::chrono::steady_clock;
-
-std::vector<LineId> WithoutGreeting(const GuestSwarm& swarm, size_t guest) {
-  std::vector<LineId> lines = swarm.Lines(guest);
-  LineId greeting;
-  if (swarm.Find(Greeting(), greeting)) {
-    const auto found = std::find(lines.begin(), lines.end(), greeting);
-    if (found != lines.end()) lines.erase(found);
-  }
-  return lines;
-}
 
 size_t Times(const GuestSwarm& swarm, const std::vector<LineId>& lines, const std::string& text) {
   LineId id;
@@ -118,14 +111,15 @@ TEST(HostFloodTest, OverlongLinesGarbageAndEndlessBytesEndOnlyTheirSenders) {
   EXPECT_EQ(swarm.BadLines(), 0u);
   // The first chatter saw everything from the first arrival on; every other
   // remaining guest saw its tail.
-  const std::vector<LineId> reference = WithoutGreeting(swarm, chatters);
+  std::vector<size_t> remaining;
   for (size_t g = 0; g < guests; ++g) {
     if (offender(g)) continue;
     EXPECT_FALSE(swarm.Ended(g)) << "guest " << g;
-    const std::vector<LineId> lines = WithoutGreeting(swarm, g);
-    ASSERT_LE(lines.size(), reference.size());
-    EXPECT_TRUE(std::equal(lines.begin(), lines.end(), reference.end() - lines.size())) << "guest " << g;
+    remaining.push_back(g);
   }
+  std::vector<LineId> reference;
+  EXPECT_TRUE(TailsOfOneOrder(swarm, remaining, reference));
+  EXPECT_EQ(Broadcasts(swarm, chatters), reference) << "the first chatter missed broadcasts";
   for (size_t g = chatters; g < chatters + kChatters; ++g) {
     for (int i = 0; i < kLinesPerChatter; ++i) {
       EXPECT_EQ(Times(swarm, reference, Entry(Named("chatter", g), "line " + std::to_string(i))), 1u);
@@ -222,12 +216,16 @@ TEST(HostFloodTest, GuestThatNeverReadsDepartsWhileTheOthersKeepReceiving) {
   const auto chatTook = Clock::now() - chatStarted;
 
   EXPECT_EQ(swarm.BadLines(), 0u);
-  const std::vector<LineId> reference = WithoutGreeting(swarm, readers);
+  // The first reader saw everything from its arrival on; every other reader
+  // saw its tail.
+  std::vector<size_t> readerNumbers;
+  for (size_t g = readers; g < readers + kReaders; ++g) readerNumbers.push_back(g);
+  std::vector<LineId> reference;
+  EXPECT_TRUE(TailsOfOneOrder(swarm, readerNumbers, reference));
+  EXPECT_EQ(Broadcasts(swarm, readers), reference) << "the first reader missed broadcasts";
   for (size_t g = readers; g < readers + kReaders; ++g) {
     EXPECT_FALSE(swarm.Ended(g));
-    const std::vector<LineId> lines = WithoutGreeting(swarm, g);
-    ASSERT_LE(lines.size(), reference.size());
-    EXPECT_TRUE(std::equal(lines.begin(), lines.end(), reference.end() - lines.size())) << "reader " << g;
+    const std::vector<LineId> lines = Broadcasts(swarm, g);
     EXPECT_EQ(Times(swarm, lines, departure), 1u);
     for (int i = 0; i < kLinesPerReader; i += 9) {
       EXPECT_EQ(Times(swarm, lines, Entry(Named("reader", readers), filler + std::to_string(i))), 1u);
@@ -240,7 +238,7 @@ TEST(HostFloodTest, GuestThatNeverReadsDepartsWhileTheOthersKeepReceiving) {
   swarm.SetReading(stuck, true);
   ASSERT_TRUE(swarm.PumpUntil([&] { return swarm.Ended(stuck); }, 10s));
   EXPECT_EQ(swarm.BadLines(), 0u);
-  const std::vector<LineId> got = WithoutGreeting(swarm, stuck);
+  const std::vector<LineId> got = Broadcasts(swarm, stuck);
   const auto at = std::search(reference.begin(), reference.end(), got.begin(), got.end());
   EXPECT_NE(at, reference.end()) << "the stuck guest's " << got.size() << " lines are not a stretch of the order";
 
@@ -254,4 +252,4 @@ TEST(HostFloodTest, GuestThatNeverReadsDepartsWhileTheOthersKeepReceiving) {
 }
 
 }  // namespace
-}  // namespace yoriba::fault
+}  // namespace yoriba

@@ -17,15 +17,18 @@
 
 #include <gtest/gtest.h>
 
-#include "fault_support.h"
-#include "guest_swarm.h"
 #include "protocol/fixed_texts.h"
 #include "support/bounded_wait.h"
+#include "support/chat_lines.h"
+#include "support/guest_swarm.h"
+#include "support/process_figures.h"
+#include "support/room_under_test.h"
 
-namespace yoriba::fault {
+namespace yoriba {
 namespace {
 
 using namespace std::chrono_literals;
+using namespace test;
 using Clock = std::chrono::steady_clock;
 
 // The longest pause a guest that reads may see between two lines while the
@@ -405,4 +408,4 @@ TEST(HostSlowReaderTest, AFlooderIsTakenAtTheInputRateAndTheTalkGoesOn) {
 }
 
 }  // namespace
-}  // namespace yoriba::fault
+}  // namespace yoriba

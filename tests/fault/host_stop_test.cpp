@@ -11,14 +11,17 @@
 
 #include <gtest/gtest.h>
 
-#include "fault_support.h"
-#include "guest_swarm.h"
 #include "net/socket_error.h"
+#include "support/chat_lines.h"
+#include "support/guest_swarm.h"
+#include "support/process_figures.h"
+#include "support/room_under_test.h"
 
-namespace yoriba::fault {
+namespace yoriba {
 namespace {
 
 using namespace std::chrono_literals;
+using namespace test;
 using Clock = std::chrono::steady_clock;
 
 TEST(HostStopTest, StoppingWithFiveHundredGuestsEndsEveryConnectionWithinFiveSeconds) {
@@ -104,4 +107,4 @@ TEST(HostStopTest, StoppingWithFiveHundredGuestsEndsEveryConnectionWithinFiveSec
 }
 
 }  // namespace
-}  // namespace yoriba::fault
+}  // namespace yoriba

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "guest/tick_changes.h"
-#include "recording_view.h"
+#include "support/recording_view.h"
 
 namespace yoriba {
 namespace {
 
-using testing::RecordingView;
+using test::RecordingView;
 
 struct Case {
   const char* name;

@@ -9,22 +9,22 @@
 #include <thread>
 
 #include "codec/base64.h"
-#include "fake_host.h"
+#include "support/fake_host.h"
 #include "guest/tick_changes.h"
 #include "protocol/fixed_texts.h"
-#include "recording_view.h"
-#include "stepping_clock.h"
+#include "support/recording_view.h"
+#include "support/stepping_clock.h"
 
 namespace yoriba {
 namespace {
 
-using testing::FakeHost;
-using testing::RecordingView;
-using testing::SteppingClock;
-using testing::StepFor;
+using test::FakeHost;
+using test::RecordingView;
+using test::SteppingClock;
+using test::StepFor;
 using Clock = std::chrono::steady_clock;
 
-class RoomGuestTest : public ::testing::Test {
+class RoomGuestTest : public testing::Test {
  protected:
   // Connects to the fake host and takes the nickname line.
   void Join(const std::string& nickname = "Taro") {
@@ -119,7 +119,7 @@ TEST_F(RoomGuestTest, SeveralLinesTravelAsOneChatLine) {
 TEST_F(RoomGuestTest, SendLineWithoutConnectionDoesNothing) {
   EXPECT_NO_THROW(guest.SendLine("hello"));
   EXPECT_FALSE(guest.Connected());
-  EXPECT_FALSE(host.Accept(100));
+  EXPECT_FALSE(host.Accept(std::chrono::milliseconds(100)));
 }
 
 TEST_F(RoomGuestTest, PollWithoutConnectionDoesNothing) {

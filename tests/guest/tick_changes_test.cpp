@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "recording_view.h"
+#include "support/recording_view.h"
 
 namespace yoriba {
 namespace {
 
-using testing::RecordingView;
+using test::RecordingView;
 
 TEST(TickChanges, EachPaneChangesOnceWithWhatTheTickGathered) {
   RecordingView view;

@@ -19,6 +19,7 @@
 #include "net/socket_layer.h"
 #include "protocol/fixed_texts.h"
 #include "support/bounded_wait.h"
+#include "support/chat_lines.h"
 #include "support/test_client.h"
 #include "token/token.h"
 #include "token/token_key.h"
@@ -27,31 +28,12 @@ namespace yoriba {
 namespace {
 
 using namespace std::string_literals;
+using namespace test;
 using std::chrono::milliseconds;
-using test::ConnectRefused;
-using test::TestClient;
-using test::WaitUntil;
 
-const std::string kNow = "2024/01/02 3:04:05";
 const std::string kTaro = "\x91\xbe\x98\x59";  // 太郎
 
-// The chat entry as the wire carries it, built here byte by byte.
-std::string Entry(std::string_view sender, std::string_view text) {
-  return "\x81\x46"s.append(sender).append("\x81\x46").append(kNow).append("\r\n").append(text).append("\r\n");
-}
-
-std::string Arrival(std::string_view name) { return Entry(kHostVoice, std::string(name).append(kArrivalSuffix)); }
-std::string Departure(std::string_view name) {
-  return Entry(kHostVoice, std::string(name).append(kDepartureSuffix));
-}
-
-std::string Roster(const std::vector<std::string>& names) {
-  std::string message = "@CLIENTS:";
-  for (size_t i = 0; i < names.size(); ++i) message += (i == 0 ? "" : "\n") + names[i];
-  return message;
-}
-
-class RoomHostTest : public ::testing::Test {
+class RoomHostTest : public testing::Test {
  protected:
   RoomHostTest() { host = MakeHost(); }
 
@@ -109,7 +91,7 @@ class RoomHostTest : public ::testing::Test {
   TestClient& Arrive() {
     const size_t listed = host->RosterNames().size();
     guests.push_back(std::make_unique<TestClient>(port));
-    EXPECT_EQ(guests.back()->ReadLine(), Entry(kHostVoice, kGreeting));
+    EXPECT_EQ(guests.back()->ReadLine(), Greeting());
     // The entry is added right after the greeting is written.
     EXPECT_TRUE(WaitUntil([&] { return host->RosterNames().size() == listed + 1; }));
     roster.push_back(std::string(kLoggingIn));
@@ -164,7 +146,9 @@ TEST_F(RoomHostTest, GreetsANewConnectionWithAChatEntryOfTheHostVoice) {
             "\x81\x46\x90\x5f\x82\xcc\x90\xba\x81\x46"s + kNow + "\r\n" +
                 "\x82\xe2\x82\xa0\x81\x40\x81\x69\x81\x4c\x81\x45\x83\xd6\x81\x45\x81\x4d)\r\n" +
                 "\x82\xe6\x82\xa4\x82\xb1\x82\xbb\x81\x41Yoriba\x82\xd6\x81\x42\r\n" +
-                std::string(kGreeting.substr(kGreeting.rfind('\n') + 1)) + "\r\n");
+                "\x82\xb1\x82\xcc\x83\x60\x83\x83\x83\x62\x83\x67\x82\xcd\x83\x54\x81\x5b\x83\x72\x83\x58\x82\xbe"
+                "\x82\xa9\x82\xe7\x81\x41\x82\xdc\x82\xb8\x82\xa0\x82\xa2\x82\xb3\x82\xc2\x82\xb5\x82\xc4\x97\x8e"
+                "\x82\xbf\x92\x85\x82\xa2\x82\xc4\x97\x7e\x82\xb5\x82\xa2\x81\x42\r\n");
   EXPECT_EQ(*line, EncodeString(greeting));
   EXPECT_TRUE(WaitUntil([&] { return host->RosterNames() == std::vector<std::string>{"Logging In"}; }));
 }

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -25,11 +26,12 @@
 namespace yoriba {
 namespace {
 
-using namespace testing;  // the helpers that drive the widgets
+using namespace test;  // the helpers that drive the widgets
 
-constexpr int kLaunchWaitMs = 15000;
+constexpr std::chrono::milliseconds kLaunchWait{15000};
+constexpr int kLaunchWaitMs = static_cast<int>(kLaunchWait.count());  // in the form QProcess takes
 
-class LinkHandoverTest : public ::testing::Test {
+class LinkHandoverTest : public testing::Test {
  protected:
   LinkHandoverTest() { EXPECT_TRUE(runtimeDir.isValid()); }
   ~LinkHandoverTest() override {
@@ -59,7 +61,7 @@ class LinkHandoverTest : public ::testing::Test {
 
   // True when launch ended by itself with status 0 before the deadline.
   static bool HandedOver(QProcess& launch) {
-    return WaitUntil([&] { return launch.state() == QProcess::NotRunning; }, kLaunchWaitMs) &&
+    return WaitUntil([&] { return launch.state() == QProcess::NotRunning; }, kLaunchWait) &&
            launch.exitStatus() == QProcess::NormalExit && launch.exitCode() == 0;
   }
 
@@ -102,10 +104,10 @@ TEST_F(RunningWindowTest, SecondLaunchFillsTheRunningWindowsJoinDialog) {
         joinedWhileOpen = app.form1.Client1->isChecked();
         QTest::mouseClick(dialog->Button2, Qt::LeftButton);  // the user decides against it
       },
-      kLaunchWaitMs);
+      kLaunchWait);
   QProcess& second = Launch({QString::fromStdString(InviteLink(token))});
   EXPECT_TRUE(HandedOver(second));
-  ASSERT_TRUE(WaitUntil([&] { return !shown.isEmpty(); }, kLaunchWaitMs));
+  ASSERT_TRUE(WaitUntil([&] { return !shown.isEmpty(); }, kLaunchWait));
   EXPECT_EQ(shown, QString::fromStdString(token));
   EXPECT_FALSE(joinedWhileOpen);
   EXPECT_FALSE(app.form1.Client1->isChecked());
@@ -117,7 +119,7 @@ TEST_F(RunningWindowTest, GarbageHandedOverShowsTheErrorInTheRunningWindow) {
   AnswerMessageBox(box);
   QProcess& second = Launch({QStringLiteral("yoriba://yrejiz")});
   EXPECT_TRUE(HandedOver(second));
-  ASSERT_TRUE(WaitUntil([&] { return box.shown; }, kLaunchWaitMs));
+  ASSERT_TRUE(WaitUntil([&] { return box.shown; }, kLaunchWait));
   EXPECT_EQ(box.text, QStringLiteral("'yoriba://yrejiz' is not a Yoriba invite link or connection token."));
   EXPECT_TRUE(app.form3.Edit2->text().isEmpty());
 }
@@ -131,11 +133,11 @@ TEST_F(RunningWindowTest, LinkWhileInADialogOnlyFillsTheField) {
         QProcess& second = Launch({QString::fromStdString(InviteLink(token))});
         EXPECT_TRUE(HandedOver(second));
         filledWhileOpen = WaitUntil(
-            [&] { return app.form3.Edit2->text() == QString::fromStdString(token); }, kLaunchWaitMs);
+            [&] { return app.form3.Edit2->text() == QString::fromStdString(token); }, kLaunchWait);
         EXPECT_EQ(QApplication::activeModalWidget(), dialog);
         QTest::mouseClick(dialog->Button2, Qt::LeftButton);
       },
-      kLaunchWaitMs);
+      kLaunchWait);
   app.form1.Server1->trigger();
   EXPECT_TRUE(filledWhileOpen);
   EXPECT_FALSE(app.form3.isVisible());
@@ -148,7 +150,7 @@ TEST_F(LinkHandoverTest, TwoLaunchesAtOnceLeaveOneWindow) {
   // One of them ends after handing over; the other keeps its window.
   ASSERT_TRUE(WaitUntil(
       [&] { return first.state() == QProcess::NotRunning || second.state() == QProcess::NotRunning; },
-      kLaunchWaitMs));
+      kLaunchWait));
   QProcess& ended = first.state() == QProcess::NotRunning ? first : second;
   QProcess& window = &ended == &first ? second : first;
   EXPECT_EQ(ended.exitCode(), 0);
@@ -160,21 +162,21 @@ TEST_F(LinkHandoverTest, TwoLaunchesAtOnceLeaveOneWindow) {
 TEST_F(LinkHandoverTest, SocketOfAKilledWindowIsTakenOver) {
   const QString link = QString::fromStdString(InviteLink(MakeToken("", 23, kTestTokenKey)));
   QProcess& killed = Launch({link});
-  ASSERT_TRUE(WaitUntil([&] { return SomeoneListens(); }, kLaunchWaitMs));
+  ASSERT_TRUE(WaitUntil([&] { return SomeoneListens(); }, kLaunchWait));
   killed.kill();
   ASSERT_TRUE(killed.waitForFinished(kLaunchWaitMs));
   ASSERT_TRUE(QFileInfo::exists(SocketPath()));  // left behind
   ASSERT_FALSE(SomeoneListens());
 
   QProcess& next = Launch({link});
-  ASSERT_TRUE(WaitUntil([&] { return SomeoneListens(); }, kLaunchWaitMs));
+  ASSERT_TRUE(WaitUntil([&] { return SomeoneListens(); }, kLaunchWait));
   EXPECT_EQ(next.state(), QProcess::Running);
   EXPECT_TRUE(HandedOver(Launch({link})));
 }
 
 TEST_F(LinkHandoverTest, LaunchWithoutLinkOrRuntimeFolderOpensItsOwnWindow) {
   QProcess& first = Launch({});
-  ASSERT_TRUE(WaitUntil([&] { return SomeoneListens(); }, kLaunchWaitMs));
+  ASSERT_TRUE(WaitUntil([&] { return SomeoneListens(); }, kLaunchWait));
   // Without a link a second window opens beside the first.
   QProcess& second = Launch({});
   QTest::qWait(1000);

@@ -95,7 +95,7 @@ class Peer {
   uint16_t port_ = 0;
 };
 
-class TcpClientTest : public ::testing::Test {
+class TcpClientTest : public testing::Test {
  protected:
   void SetUp() override {
     client.Host = "127.0.0.1";

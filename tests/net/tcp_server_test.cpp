@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -102,7 +103,7 @@ void ReadStep(ServerConnection& connection, EventLog& log) {
   }
 }
 
-class TcpServerTest : public ::testing::Test {
+class TcpServerTest : public testing::Test {
  protected:
   // Switches on at a port of the system's choice with the given events;
   // missing events log their names (onExecute does a read step).
@@ -344,7 +345,7 @@ int WriteUntilOneIsEnded(TcpServer& server, TestClient& reader, int maxLines) {
     ++written;
     // The guest that reads gets every line, in order, all along.
     EXPECT_EQ(reader.ReadRawLine(), line);
-    if (::testing::Test::HasFailure()) break;
+    if (testing::Test::HasFailure()) break;
   }
   return written;
 }
@@ -526,11 +527,14 @@ TEST(SocketErrorTest, NamesTheSystemError) {
   EXPECT_STREQ(SocketErrorFromErrno(ECONNRESET).what(), "Socket Error # 104\nConnection reset by peer.");
 }
 
-TEST(SocketLayerTest, TellsItsVersionAndTheHostName) {
-  EXPECT_EQ(kSocketLayerVersion, "1.0.0");
-  char name[256] = {};
-  ASSERT_EQ(gethostname(name, sizeof name - 1), 0);
-  EXPECT_EQ(LocalHostName(), name);
+// The name as the kernel gives it to uname, not through gethostname as the
+// program asks for it. (The version is checked where it shows: in the
+// host's start lines.)
+TEST(SocketLayerTest, TellsTheHostName) {
+  utsname system{};
+  ASSERT_EQ(uname(&system), 0);
+  EXPECT_EQ(LocalHostName(), system.nodename);
+  EXPECT_FALSE(LocalHostName().empty());
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ void ChatFrom(const std::string& ns, const std::string& address, uint16_t port) 
   }
 }
 
-class HostProgramTest : public ::testing::Test {
+class HostProgramTest : public testing::Test {
  protected:
   // The rig and yoriba-host --upnp in its LAN; false (with a failure) when
   // the rig cannot be made.

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "instance.h"
 #include "router_rig.h"
 #include "token/token.h"
@@ -15,11 +17,11 @@
 namespace yoriba {
 namespace {
 
-using namespace testing;  // the helpers that drive the widgets
+using namespace test;  // the helpers that drive the widgets
 
 const QString kOutside = QString::fromUtf8(test::kOutsideAddress);
 
-class WindowTest : public ::testing::Test {
+class WindowTest : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(rig.Failure(), "") << "the router rig could not be set up";
@@ -52,7 +54,7 @@ TEST_F(WindowTest, EmptyAddressFieldTakesTheRoutersOutsideAddress) {
   ASSERT_TRUE(app->form1.Server1->isChecked());
   EXPECT_FALSE(DebugHas(QStringLiteral("PortMap: UPnP: mapped")));  // hosting does not wait for the router
 
-  ASSERT_TRUE(WaitUntil([&] { return DebugHas(QStringLiteral("PortMap: UPnP: mapped")); }, 10000))
+  ASSERT_TRUE(WaitUntil([&] { return DebugHas(QStringLiteral("PortMap: UPnP: mapped")); }, std::chrono::seconds(10)))
       << app->form1.DbgLog->toPlainText().toStdString();
   EXPECT_EQ(app->form2.Edit2->text(), kOutside);
   const QString token = Screen(MakeToken(test::kOutsideAddress, port, kTestTokenKey));
@@ -78,7 +80,7 @@ TEST_F(WindowTest, EmptyAddressFieldTakesTheRoutersOutsideAddress) {
 TEST_F(WindowTest, TypedAddressWinsAndStoppingRemovesTheMapping) {
   const QString typed = QStringLiteral("198.51.100.7");
   app->HostFromMenu(typed, QString::number(port), true);
-  ASSERT_TRUE(WaitUntil([&] { return DebugHas(QStringLiteral("PortMap: UPnP: mapped")); }, 10000))
+  ASSERT_TRUE(WaitUntil([&] { return DebugHas(QStringLiteral("PortMap: UPnP: mapped")); }, std::chrono::seconds(10)))
       << app->form1.DbgLog->toPlainText().toStdString();
   EXPECT_EQ(app->form2.Edit2->text(), typed);
   EXPECT_EQ(app->form1.DbgLog->toPlainText().count(QStringLiteral(" Address:")), 1);

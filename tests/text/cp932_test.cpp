@@ -23,7 +23,7 @@ struct RoundTripCase {
   std::string sjis;
 };
 
-class Cp932RoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
+class Cp932RoundTrip : public testing::TestWithParam<RoundTripCase> {};
 
 TEST_P(Cp932RoundTrip, Utf8ToCp932) { EXPECT_EQ(Utf8ToCp932(GetParam().utf8), GetParam().sjis); }
 
@@ -31,7 +31,7 @@ TEST_P(Cp932RoundTrip, Cp932ToUtf8) { EXPECT_EQ(Cp932ToUtf8(GetParam().sjis), Ge
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Cp932RoundTrip,
-    ::testing::Values(
+    testing::Values(
         RoundTripCase{"Empty", "", ""},
         RoundTripCase{"Ascii", "Hello, world!", "Hello, world!"},
         RoundTripCase{"AsciiControlsAndZero", std::string("a\r\n\t\0b", 6), std::string("a\r\n\t\0b", 6)},
@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTripCase{"IbmExtensionKanji", "髙", "\xfb\xfc"},
         RoundTripCase{"HostVoice", "神の声", "\x90\x5f\x82\xcc\x90\xba"},
         RoundTripCase{"Mixed", "ID: ｱ名1", "ID: \xb1\x96\xbc" "1"}),
-    [](const ::testing::TestParamInfo<RoundTripCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<RoundTripCase>& info) { return std::string(info.param.name); });
 
 struct OneWayCase {
   const char* name;
@@ -59,7 +59,7 @@ struct OneWayCase {
   std::string expected;
 };
 
-class Utf8ToCp932Replaces : public ::testing::TestWithParam<OneWayCase> {};
+class Utf8ToCp932Replaces : public testing::TestWithParam<OneWayCase> {};
 
 TEST_P(Utf8ToCp932Replaces, WhatHasNoShiftJisForm) {
   EXPECT_EQ(Utf8ToCp932(GetParam().input), GetParam().expected);
@@ -67,7 +67,7 @@ TEST_P(Utf8ToCp932Replaces, WhatHasNoShiftJisForm) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Utf8ToCp932Replaces,
-    ::testing::Values(
+    testing::Values(
         OneWayCase{"Emoji", "😀", "?"},
         OneWayCase{"EmojiBetweenText", "a😀b", "a?b"},
         OneWayCase{"TwoEmoji", "😀😀", "??"},
@@ -79,9 +79,9 @@ INSTANTIATE_TEST_SUITE_P(
         OneWayCase{"CutOffAtEnd", "a\xe5\x90", "a?"},
         OneWayCase{"LongRun", std::string(3000, 'x') + "é" + std::string(3000, 'y'),
                    std::string(3000, 'x') + "?" + std::string(3000, 'y')}),
-    [](const ::testing::TestParamInfo<OneWayCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<OneWayCase>& info) { return std::string(info.param.name); });
 
-class Cp932ToUtf8Replaces : public ::testing::TestWithParam<OneWayCase> {};
+class Cp932ToUtf8Replaces : public testing::TestWithParam<OneWayCase> {};
 
 TEST_P(Cp932ToUtf8Replaces, WhatIsNoShiftJisCharacter) {
   EXPECT_EQ(Cp932ToUtf8(GetParam().input), GetParam().expected);
@@ -89,13 +89,13 @@ TEST_P(Cp932ToUtf8Replaces, WhatIsNoShiftJisCharacter) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Cp932ToUtf8Replaces,
-    ::testing::Values(
+    testing::Values(
         OneWayCase{"LeadByteAtEnd", "a\x96", "a?"},
         OneWayCase{"UnassignedByte", "a\xa0" "b", "a?b"},
         OneWayCase{"UnassignedPair", "a\x85\x40" "b", "a?@b"},
         OneWayCase{"LongRunWithBadByte", Repeat("\x96\xbc", 700) + "\xa0" + Repeat("\x96\xbc", 700),
                    Repeat("名", 700) + "?" + Repeat("名", 700)}),
-    [](const ::testing::TestParamInfo<OneWayCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<OneWayCase>& info) { return std::string(info.param.name); });
 
 TEST(CodesetToCp932, ConvertsFromOtherCodesets) {
   EXPECT_EQ(CodesetToCp932("\xcc\xbe\xcc\xb5\xa4\xb7", "EUC-JP"), "\x96\xbc\x96\xb3\x82\xb5");  // "名無し"

@@ -88,7 +88,7 @@ struct FormatCase {
   std::string expected;
 };
 
-class FormatDateTimeWrites : public ::testing::TestWithParam<FormatCase> {};
+class FormatDateTimeWrites : public testing::TestWithParam<FormatCase> {};
 
 TEST_P(FormatDateTimeWrites, ExactText) {
   EXPECT_EQ(FormatDateTime(GetParam().format, GetParam().when), GetParam().expected);
@@ -96,7 +96,7 @@ TEST_P(FormatDateTimeWrites, ExactText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FormatDateTimeWrites,
-    ::testing::Values(
+    testing::Values(
         FormatCase{"FallbackMidnightIsDateAlone", Fallback24(), {2026, 1, 5, 0, 0, 0}, "1/5/26"},
         FormatCase{"FallbackTwoDigitYearKeepsZero", Fallback24(), {2005, 12, 31, 0, 0, 0}, "12/31/05"},
         FormatCase{"FallbackYear2000", Fallback24(), {2000, 2, 29, 0, 0, 0}, "2/29/00"},
@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"PercentSign", WithPattern("%%%d"), {2026, 1, 5, 0, 0, 0}, "%05"},
         FormatCase{"LonePercentAtEnd", WithPattern("%d%"), {2026, 1, 5, 0, 0, 0}, "05%"},
         FormatCase{"NamedFieldShownAsWritten", WithPattern("%a %d"), {2026, 1, 5, 0, 0, 0}, "%a 05"}),
-    [](const ::testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
 
 struct PatternsCase {
   const char* name;
@@ -148,7 +148,7 @@ struct PatternsCase {
   std::string timeSeparator;
 };
 
-class DateTimeFormatFromPatternsReads : public ::testing::TestWithParam<PatternsCase> {};
+class DateTimeFormatFromPatternsReads : public testing::TestWithParam<PatternsCase> {};
 
 TEST_P(DateTimeFormatFromPatternsReads, TimeRules) {
   const PatternsCase& row = GetParam();
@@ -165,7 +165,7 @@ TEST_P(DateTimeFormatFromPatternsReads, TimeRules) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DateTimeFormatFromPatternsReads,
-    ::testing::Values(
+    testing::Values(
         PatternsCase{"TwentyFourHour", "%H:%M:%S", "%I:%M:%S %p", false, true, false, ":"},
         PatternsCase{"TimeShorthand", "%T", "", false, true, false, ":"},
         PatternsCase{"TwelveHourThroughR", "%r", "%I:%M:%S %p", true, true, false, ":"},
@@ -189,10 +189,10 @@ INSTANTIATE_TEST_SUITE_P(
         PatternsCase{"NoTextBetweenKeepsColon", "%H%M%S", "", false, true, false, ":"},
         PatternsCase{"NoHourKeepsDefaults", "%M:%S", "", false, true, false, ":"},
         PatternsCase{"EmptyKeepsDefaults", "", "", false, true, false, ":"}),
-    [](const ::testing::TestParamInfo<PatternsCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<PatternsCase>& info) { return std::string(info.param.name); });
 
 // Only the C locales are sure to exist on a test machine.
-class DateTimeFormatForPlainLocale : public ::testing::TestWithParam<const char*> {};
+class DateTimeFormatForPlainLocale : public testing::TestWithParam<const char*> {};
 
 TEST_P(DateTimeFormatForPlainLocale, HasNoDatePatternAndTwentyFourHours) {
   const DateTimeFormat format = DateTimeFormatForLocale(GetParam());
@@ -203,8 +203,8 @@ TEST_P(DateTimeFormatForPlainLocale, HasNoDatePatternAndTwentyFourHours) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, DateTimeFormatForPlainLocale,
-                         ::testing::Values("C", "POSIX", "C.UTF-8", "no_SUCH.locale"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
+                         testing::Values("C", "POSIX", "C.UTF-8", "no_SUCH.locale"),
+                         [](const testing::TestParamInfo<const char*>& info) {
                            std::string name = info.param;
                            for (char& c : name) {
                              if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';

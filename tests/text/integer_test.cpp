@@ -16,7 +16,7 @@ struct AcceptCase {
   int32_t expected;
 };
 
-class StrToIntAccepts : public ::testing::TestWithParam<AcceptCase> {};
+class StrToIntAccepts : public testing::TestWithParam<AcceptCase> {};
 
 TEST_P(StrToIntAccepts, GivesValue) {
   EXPECT_EQ(StrToInt(GetParam().text), GetParam().expected);
@@ -24,7 +24,7 @@ TEST_P(StrToIntAccepts, GivesValue) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, StrToIntAccepts,
-    ::testing::Values(
+    testing::Values(
         AcceptCase{"Zero", "0", 0},
         AcceptCase{"DoubleZero", "00", 0},
         AcceptCase{"Plain", "123", 123},
@@ -51,14 +51,14 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptCase{"HexLeadingZerosThenEightDigits", "$00000000FFFFFFFE", -2},
         AcceptCase{"ZeroByteEndsText", std::string("12\0abc", 6), 12},
         AcceptCase{"ZeroByteEndsHex", std::string("$ff\0zz", 6), 255}),
-    [](const ::testing::TestParamInfo<AcceptCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<AcceptCase>& info) { return std::string(info.param.name); });
 
 struct RejectCase {
   const char* name;
   std::string text;
 };
 
-class StrToIntRejects : public ::testing::TestWithParam<RejectCase> {};
+class StrToIntRejects : public testing::TestWithParam<RejectCase> {};
 
 TEST_P(StrToIntRejects, ThrowsConvertError) {
   EXPECT_THROW(StrToInt(GetParam().text), EConvertError);
@@ -66,7 +66,7 @@ TEST_P(StrToIntRejects, ThrowsConvertError) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, StrToIntRejects,
-    ::testing::Values(
+    testing::Values(
         RejectCase{"Empty", ""},
         RejectCase{"BlanksOnly", "   "},
         RejectCase{"ZeroByteOnly", std::string("\0" "5", 2)},
@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
         RejectCase{"BlankAfterHexPrefix", "$ 1"},
         RejectCase{"DoubleHexPrefix", "0x$1"},
         RejectCase{"FullWidthDigit", "\x82\x50"}),  // "１"
-    [](const ::testing::TestParamInfo<RejectCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<RejectCase>& info) { return std::string(info.param.name); });
 
 struct MessageCase {
   const char* name;
@@ -102,7 +102,7 @@ struct MessageCase {
   std::string message;
 };
 
-class StrToIntMessage : public ::testing::TestWithParam<MessageCase> {};
+class StrToIntMessage : public testing::TestWithParam<MessageCase> {};
 
 TEST_P(StrToIntMessage, QuotesTheWholeGivenText) {
   try {
@@ -115,14 +115,14 @@ TEST_P(StrToIntMessage, QuotesTheWholeGivenText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, StrToIntMessage,
-    ::testing::Values(
+    testing::Values(
         MessageCase{"Empty", "", "'' is not a valid integer value"},
         MessageCase{"TrailingLetter", "23a", "'23a' is not a valid integer value"},
         MessageCase{"KeepsLeadingAndTrailingBlanks", "  7 ", "'  7 ' is not a valid integer value"},
         MessageCase{"OutOfRange", "2147483648", "'2147483648' is not a valid integer value"},
         MessageCase{"HexPrefixOnly", "0x", "'0x' is not a valid integer value"},
         MessageCase{"StopsAtZeroByte", std::string("ab\0cd", 5), "'ab' is not a valid integer value"}),
-    [](const ::testing::TestParamInfo<MessageCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<MessageCase>& info) { return std::string(info.param.name); });
 
 struct FormatCase {
   const char* name;
@@ -130,7 +130,7 @@ struct FormatCase {
   const char* expected;
 };
 
-class IntToStrFormats : public ::testing::TestWithParam<FormatCase> {};
+class IntToStrFormats : public testing::TestWithParam<FormatCase> {};
 
 TEST_P(IntToStrFormats, GivesDecimalText) {
   EXPECT_EQ(IntToStr(GetParam().value), GetParam().expected);
@@ -138,7 +138,7 @@ TEST_P(IntToStrFormats, GivesDecimalText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, IntToStrFormats,
-    ::testing::Values(
+    testing::Values(
         FormatCase{"Zero", 0, "0"},
         FormatCase{"One", 1, "1"},
         FormatCase{"MinusOne", -1, "-1"},
@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"Negative", -305, "-305"},
         FormatCase{"Int32Max", INT32_MAX, "2147483647"},
         FormatCase{"Int32Min", INT32_MIN, "-2147483648"}),
-    [](const ::testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
 
 TEST(IntToStrRoundTrip, ParsesBackToTheSameValue) {
   for (const int32_t value : {INT32_MIN, INT32_MIN + 1, -1000000, -1, 0, 1, 65535, INT32_MAX}) {

@@ -15,7 +15,7 @@ struct PosCase {
   int expected;
 };
 
-class PosFinds : public ::testing::TestWithParam<PosCase> {};
+class PosFinds : public testing::TestWithParam<PosCase> {};
 
 TEST_P(PosFinds, FirstOccurrenceFromOne) {
   EXPECT_EQ(Pos(GetParam().pattern, GetParam().text), GetParam().expected);
@@ -23,7 +23,7 @@ TEST_P(PosFinds, FirstOccurrenceFromOne) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PosFinds,
-    ::testing::Values(
+    testing::Values(
         PosCase{"AtStart", "@", "@CLIENTS:a", 1},
         PosCase{"InMiddle", ":", "@CLIENTS:a", 9},
         PosCase{"AtEnd", "a", "@CLIENTS:a", 10},
@@ -36,7 +36,7 @@ INSTANTIATE_TEST_SUITE_P(
         PosCase{"BothEmpty", "", "", 0},
         PosCase{"CountsBytes", ":", "\x96\xbc\x96\xb3:x", 5},
         PosCase{"FindsZeroByte", std::string("\0", 1), std::string("ab\0c", 4), 3}),
-    [](const ::testing::TestParamInfo<PosCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<PosCase>& info) { return std::string(info.param.name); });
 
 struct CopyCase {
   const char* name;
@@ -46,7 +46,7 @@ struct CopyCase {
   std::string expected;
 };
 
-class CopyExtracts : public ::testing::TestWithParam<CopyCase> {};
+class CopyExtracts : public testing::TestWithParam<CopyCase> {};
 
 TEST_P(CopyExtracts, BytesFromStart) {
   EXPECT_EQ(Copy(GetParam().text, GetParam().start, GetParam().count), GetParam().expected);
@@ -54,7 +54,7 @@ TEST_P(CopyExtracts, BytesFromStart) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CopyExtracts,
-    ::testing::Values(
+    testing::Values(
         CopyCase{"FromFirst", "abcdef", 1, 3, "abc"},
         CopyCase{"FromMiddle", "abcdef", 3, 2, "cd"},
         CopyCase{"ToEnd", "abcdef", 4, 3, "def"},
@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         CopyCase{"CountNegative", "abcdef", 2, -1, ""},
         CopyCase{"EmptyText", "", 1, 5, ""},
         CopyCase{"KeepsZeroBytes", std::string("a\0b", 3), 1, 3, std::string("a\0b", 3)}),
-    [](const ::testing::TestParamInfo<CopyCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<CopyCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace yoriba

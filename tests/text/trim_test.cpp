@@ -13,7 +13,7 @@ struct TrimCase {
   std::string expected;
 };
 
-class TrimRemoves : public ::testing::TestWithParam<TrimCase> {};
+class TrimRemoves : public testing::TestWithParam<TrimCase> {};
 
 TEST_P(TrimRemoves, BlanksAndControlBytesAtBothEnds) {
   EXPECT_EQ(Trim(GetParam().text), GetParam().expected);
@@ -21,7 +21,7 @@ TEST_P(TrimRemoves, BlanksAndControlBytesAtBothEnds) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, TrimRemoves,
-    ::testing::Values(
+    testing::Values(
         TrimCase{"Empty", "", ""},
         TrimCase{"NothingToTrim", "abc", "abc"},
         TrimCase{"BlanksBothEnds", "  abc  ", "abc"},
@@ -38,7 +38,7 @@ INSTANTIATE_TEST_SUITE_P(
         TrimCase{"HighBytesKept", "\t\x82\xa0\t", "\x82\xa0"},
         TrimCase{"HalfWidthKatakanaKept", "\xb7\xc0", "\xb7\xc0"},
         TrimCase{"TrailByteIsBackslash", " \x95\x5c ", "\x95\x5c"}),  // "表"
-    [](const ::testing::TestParamInfo<TrimCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<TrimCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace yoriba

@@ -18,9 +18,9 @@
 namespace yoriba {
 namespace {
 
-using testing::AnswerMessageBox;
-using testing::BoxSeen;
-using testing::WhenModal;
+using test::AnswerMessageBox;
+using test::BoxSeen;
+using test::WhenModal;
 
 TEST(ErrorBox, GuardShowsTheEscapedErrorAndGoesOn) {
   QWidget window;

@@ -19,15 +19,15 @@
 namespace yoriba {
 namespace {
 
-using testing::AnswerMessageBox;
-using testing::BoxSeen;
-using testing::Screen;
-using testing::Sjis;
-using testing::WhenModal;
+using test::AnswerMessageBox;
+using test::BoxSeen;
+using test::Screen;
+using test::Sjis;
+using test::WhenModal;
 
 const std::string kKey(kDefaultTokenKey);
 
-class DialogsTest : public ::testing::Test {
+class DialogsTest : public testing::Test {
  protected:
   DialogsTest() {
     owner.setGeometry(200, 150, 625, 454);
@@ -116,7 +116,7 @@ TEST_F(DialogsTest, JoinDialogLayout) {
 // Gives widget the keyboard focus, as a click or Tab would, then presses key.
 void PressIn(QWidget* widget, Qt::Key key) {
   widget->setFocus(Qt::OtherFocusReason);
-  EXPECT_TRUE(testing::WaitUntil([widget] { return widget->hasFocus(); }));
+  EXPECT_TRUE(test::WaitUntil([widget] { return widget->hasFocus(); }));
   QTest::keyClick(widget, key);
 }
 
@@ -327,7 +327,7 @@ TEST_F(DialogsTest, FieldsAreKeptBetweenOpenings) {
 
   OpenAnd(form3, [&](FixedDialog*) {
     form3.Edit1->selectAll();
-    testing::TypeText(form3.Edit1, QString::fromUtf8("ｼﾞｮﾝ"));
+    test::TypeText(form3.Edit1, QString::fromUtf8("ｼﾞｮﾝ"));
     QTest::keyClicks(form3.Edit2, QStringLiteral("YRxyz"));
     PressIn(form3.Edit2, Qt::Key_Return);
   });

@@ -18,7 +18,7 @@
 namespace yoriba {
 namespace {
 
-using namespace testing;  // the helpers that drive the widgets
+using namespace test;  // the helpers that drive the widgets
 
 QStringList Names(const QListWidget& list) {
   QStringList names;

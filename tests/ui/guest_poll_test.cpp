@@ -10,19 +10,20 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "codec/base64.h"
-#include "fake_host.h"
+#include "support/fake_host.h"
 #include "guest/room_guest.h"
 #include "instance.h"
-#include "stepping_clock.h"
+#include "support/stepping_clock.h"
 
 namespace yoriba {
 namespace {
 
-using namespace testing;  // the helpers that drive the widgets
+using namespace test;  // the helpers that drive the widgets
 
 constexpr int kInstructionLines = 13;
 
@@ -52,7 +53,7 @@ QStringList Names(const QListWidget& list) {
 
 bool Black(const TForm1& form, int x, int y) { return form.Board().Image().pixel(x, y) == qRgb(0, 0, 0); }
 
-class GuestPollTest : public ::testing::Test {
+class GuestPollTest : public testing::Test {
  protected:
   void Join() {
     form1.Guest().Nickname = "Taro";
@@ -94,7 +95,7 @@ TEST_F(GuestPollTest, AThousandEntriesWithRostersAndPiecesShowInOrderWithinAFewT
   int ticks = 0;
   QObject::connect(form1.Timer1, &QTimer::timeout, &form1, [&] { ++ticks; });
   host.SendRaw(burst);
-  ASSERT_TRUE(WaitUntil([&] { return Received(form1).size() >= shown.size(); }, 20000));
+  ASSERT_TRUE(WaitUntil([&] { return Received(form1).size() >= shown.size(); }, std::chrono::seconds(20)));
   const int ticksToShowAll = ticks;
 
   EXPECT_EQ(Received(form1), shown);

@@ -15,11 +15,11 @@
 namespace yoriba {
 namespace {
 
-using namespace testing;  // the helpers that drive the widgets
+using namespace test;  // the helpers that drive the widgets
 
 const QString kStopQuestion = QString::fromUtf8("まだ誰かいるみたいだけど強制あぼーんする？（´・ω・｀)");
 
-class HostingTest : public ::testing::Test {
+class HostingTest : public testing::Test {
  protected:
   void Host() {
     app.HostFromMenu(QStringLiteral("127.0.0.1"), QString::number(port));
@@ -52,7 +52,7 @@ TEST_F(HostingTest, StartingWritesThreeDebugLinesAndGreetsGuests) {
   EXPECT_TRUE(lines[1].contains(QStringLiteral(" SocketVer:"))) << lines[1].toStdString();
   EXPECT_TRUE(lines[2].contains(QStringLiteral(" Address:YR"))) << lines[2].toStdString();
   EXPECT_FALSE(lines[0].startsWith(u' '));
-  EXPECT_EQ(app.PublishedToken(), Screen(MakeToken("127.0.0.1", port, testing::kTestTokenKey)));
+  EXPECT_EQ(app.PublishedToken(), Screen(MakeToken("127.0.0.1", port, test::kTestTokenKey)));
 
   test::TestClient guest(port);
   const std::optional<std::string> greeting = guest.ReadLine();

@@ -17,7 +17,7 @@
 #include "ui/main_window.h"
 #include "ui_test_support.h"
 
-namespace yoriba::testing {
+namespace yoriba::test {
 
 inline const std::string kTestTokenKey(kDefaultTokenKey);
 
@@ -80,4 +80,4 @@ struct Instance {
   bool confirmAnswer = true;
 };
 
-}  // namespace yoriba::testing
+}  // namespace yoriba::test

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fake_host.h"
+#include "support/fake_host.h"
 #include "guest/room_guest.h"
 #include "host/room_host.h"
 #include "instance.h"
@@ -17,14 +17,14 @@
 namespace yoriba {
 namespace {
 
-using namespace testing;  // the helpers that drive the widgets
+using namespace test;  // the helpers that drive the widgets
 
 const QString kInstructionStart = QString::fromUtf8(ui_texts::kInstructionLines[0]);
 
-class JoiningTest : public ::testing::Test {
+class JoiningTest : public testing::Test {
  protected:
   QString TokenFor(std::string_view host, int32_t port) {
-    return Screen(MakeToken(host, port, testing::kTestTokenKey));
+    return Screen(MakeToken(host, port, test::kTestTokenKey));
   }
 
   // Joins the stand-in host through the menu.
@@ -69,7 +69,7 @@ TEST_F(JoiningTest, TokenWithoutPrefixEndsSilently) {
   EXPECT_EQ(form1.Guest().Nickname, "Taro");
   EXPECT_FALSE(form1.Guest().Connected());
   EXPECT_FALSE(form1.Client1->isChecked());
-  EXPECT_FALSE(fake.Accept(100));
+  EXPECT_FALSE(fake.Accept(std::chrono::milliseconds(100)));
 }
 
 TEST_F(JoiningTest, TokenWithBadBodyShowsTheConversionError) {
@@ -81,7 +81,7 @@ TEST_F(JoiningTest, TokenWithBadBodyShowsTheConversionError) {
   EXPECT_EQ(seen.icon, QMessageBox::Critical);
   EXPECT_FALSE(form1.Client1->isChecked());
   EXPECT_TRUE(form1.MsgLog->toPlainText().isEmpty());
-  EXPECT_FALSE(fake.Accept(100));
+  EXPECT_FALSE(fake.Accept(std::chrono::milliseconds(100)));
 }
 
 TEST_F(JoiningTest, RefusedConnectionShowsTheSocketError) {
@@ -113,7 +113,7 @@ TEST_F(JoiningTest, CancelChangesNothing) {
   app.JoinFromMenu(QStringLiteral("Taro"), TokenFor("127.0.0.1", fake.Port()), FixedDialog::kCancel);
   EXPECT_EQ(Lines(*form1.MsgLog)[0], kInstructionStart);
   EXPECT_FALSE(form1.Client1->isChecked());
-  EXPECT_FALSE(fake.Accept(100));
+  EXPECT_FALSE(fake.Accept(std::chrono::milliseconds(100)));
 }
 
 TEST_F(JoiningTest, OwnRoomWhileHostingJoinsThroughTheLoopback) {

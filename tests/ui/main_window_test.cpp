@@ -15,7 +15,7 @@
 
 #include <thread>
 
-#include "fake_host.h"
+#include "support/fake_host.h"
 #include "guest/room_guest.h"
 #include "host/room_host.h"
 #include "instance.h"
@@ -26,7 +26,7 @@
 namespace yoriba {
 namespace {
 
-using namespace testing;  // the helpers that drive the widgets
+using namespace test;  // the helpers that drive the widgets
 
 bool AllWhite(const QImage& image) {
   for (int y = 0; y < image.height(); ++y) {
@@ -39,7 +39,7 @@ bool AllWhite(const QImage& image) {
 
 bool Black(const QImage& image, int x, int y) { return image.pixel(x, y) == qRgb(0, 0, 0); }
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public testing::Test {
  protected:
   // Joins the stand-in host directly, without the menu.
   void Join() {
@@ -265,7 +265,7 @@ TEST_F(MainWindowTest, ShiftEnterSendsTheWholeMemo) {
     if (c.sent) {
       EXPECT_EQ(host.ReadLine(), *c.sent);
     }
-    EXPECT_TRUE(host.Silent(c.sent ? 50 : 200));
+    EXPECT_TRUE(host.Silent(std::chrono::milliseconds(c.sent ? 50 : 200)));
     EXPECT_EQ(form1.SendMsg->toPlainText(), c.memoAfter);
     EXPECT_EQ(form1.SendMsg->Tag, 0);
   }
@@ -278,7 +278,7 @@ TEST_F(MainWindowTest, SendingWithoutConnectionDropsTheText) {
   TypeText(form1.SendMsg, "lost too");
   QTest::mouseClick(form1.SendBtn, Qt::LeftButton);
   EXPECT_EQ(form1.SendMsg->toPlainText(), QString());
-  EXPECT_FALSE(host.Accept(100));
+  EXPECT_FALSE(host.Accept(std::chrono::milliseconds(100)));
 }
 
 TEST_F(MainWindowTest, ReceivedTextsReachTheLogAndTheList) {

@@ -1,7 +1,9 @@
 #pragma once
 
-// Helpers for driving the real widgets: bounded waits and answering modal
-// boxes and dialogs from inside their own event loops.
+// Helpers for driving the real widgets: answering modal boxes and dialogs
+// from inside their own event loops, typing. Waits are support/bounded_wait.h's
+// WaitUntil, which processes events in a test program built with
+// qt_test_main.cpp.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -14,41 +16,30 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "support/bounded_wait.h"
 #include "text/cp932.h"
 
-namespace yoriba::testing {
-
-inline constexpr int kDeadlineMs = 5000;
-
-// Processes events until done() holds; false at the deadline.
-inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = kDeadlineMs) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > timeoutMs) return false;
-    QTest::qWait(10);
-  }
-  return true;
-}
+namespace yoriba::test {
 
 // Runs answer once on the next visible modal widget of type T, from inside
 // the nested event loop that shows it. Fails the test if none comes.
 template <typename T>
-void WhenModal(std::function<void(T*)> answer, int timeoutMs = kDeadlineMs) {
+void WhenModal(std::function<void(T*)> answer, std::chrono::milliseconds wait = kWait) {
   auto* timer = new QTimer;
   auto clock = std::make_shared<QElapsedTimer>();
   clock->start();
-  QObject::connect(timer, &QTimer::timeout, [timer, clock, answer, timeoutMs] {
+  QObject::connect(timer, &QTimer::timeout, [timer, clock, answer, wait] {
     T* modal = qobject_cast<T*>(QApplication::activeModalWidget());
     if (modal != nullptr && modal->isVisible()) {
       timer->stop();
       timer->deleteLater();
       answer(modal);
-    } else if (clock->elapsed() > timeoutMs) {
+    } else if (clock->elapsed() > wait.count()) {
       timer->stop();
       timer->deleteLater();
       ADD_FAILURE() << "no modal window of the expected kind showed up";
@@ -130,4 +121,4 @@ inline QString Screen(std::string_view sjis) { return QString::fromStdString(Cp9
 
 inline QStringList Lines(const QPlainTextEdit& log) { return log.toPlainText().split(u'\n'); }
 
-}  // namespace yoriba::testing
+}  // namespace yoriba::test

@@ -14,7 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace yoriba::fault {
+namespace yoriba::test {
 
 using LineId = uint32_t;
 
@@ -92,4 +92,4 @@ class GuestSwarm {
   size_t failedConnects_ = 0;
 };
 
-}  // namespace yoriba::fault
+}  // namespace yoriba::test

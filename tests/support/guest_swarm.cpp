@@ -1,4 +1,4 @@
-#include "guest_swarm.h"
+#include "support/guest_swarm.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -12,7 +12,7 @@
 #include "codec/base64.h"
 #include "text/convert_error.h"
 
-namespace yoriba::fault {
+namespace yoriba::test {
 
 using Clock = std::chrono::steady_clock;
 
@@ -213,4 +213,4 @@ bool GuestSwarm::Find(std::string_view text, LineId& id) const {
   return true;
 }
 
-}  // namespace yoriba::fault
+}  // namespace yoriba::test

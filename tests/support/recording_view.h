@@ -10,7 +10,7 @@
 
 #include "guest/guest_view.h"
 
-namespace yoriba::testing {
+namespace yoriba::test {
 
 class RecordingView : public GuestView {
  public:
@@ -54,4 +54,4 @@ class RecordingView : public GuestView {
   }
 };
 
-}  // namespace yoriba::testing
+}  // namespace yoriba::test

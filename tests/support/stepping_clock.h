@@ -10,7 +10,7 @@
 
 #include "guest/room_guest.h"
 
-namespace yoriba::testing {
+namespace yoriba::test {
 
 inline RoomGuest::TickClock SteppingClock(std::chrono::steady_clock::duration step) {
   auto now = std::make_shared<std::chrono::steady_clock::time_point>();
@@ -23,4 +23,4 @@ inline std::chrono::steady_clock::duration StepFor(int linesPerTick) {
          linesPerTick;
 }
 
-}  // namespace yoriba::testing
+}  // namespace yoriba::test
