@@ -20,9 +20,18 @@ TEST(ChatEntryTest, PartsAreTakenUnchanged) {
 }
 
 TEST(ChatEntryTest, HostVoiceGreeting) {
-  const std::string entry = ChatEntry(kHostVoice, "2024/06/01", kGreeting);
-  EXPECT_EQ(entry, "\x81\x46" + std::string(kHostVoice) + "\x81\x46" + "2024/06/01\r\n" +
-                       std::string(kGreeting) + "\r\n");
+  EXPECT_EQ(ChatEntry(kHostVoice, "2024/06/01", kGreeting),
+            // ：神の声：
+            "\x81\x46\x90\x5f\x82\xcc\x90\xba\x81\x46"
+            "2024/06/01\r\n"
+            // やあ　（´・ω・｀)
+            "\x82\xe2\x82\xa0\x81\x40\x81\x69\x81\x4c\x81\x45\x83\xd6\x81\x45\x81\x4d)\r\n"
+            // ようこそ、Yoribaへ。
+            "\x82\xe6\x82\xa4\x82\xb1\x82\xbb\x81\x41Yoriba\x82\xd6\x81\x42\r\n"
+            // このチャットはサービスだから、まずあいさつして落ち着いて欲しい。
+            "\x82\xb1\x82\xcc\x83\x60\x83\x83\x83\x62\x83\x67\x82\xcd\x83\x54\x81\x5b\x83\x72\x83\x58\x82\xbe"
+            "\x82\xa9\x82\xe7\x81\x41\x82\xdc\x82\xb8\x82\xa0\x82\xa2\x82\xb3\x82\xc2\x82\xb5\x82\xc4\x97\x8e"
+            "\x82\xbf\x92\x85\x82\xa2\x82\xc4\x97\x7e\x82\xb5\x82\xa2\x81\x42\r\n");
 }
 
 }  // namespace
