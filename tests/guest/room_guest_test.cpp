@@ -9,9 +9,10 @@
 #include <thread>
 
 #include "codec/base64.h"
-#include "support/fake_host.h"
 #include "guest/tick_changes.h"
 #include "protocol/fixed_texts.h"
+#include "support/chat_lines.h"
+#include "support/fake_host.h"
 #include "support/recording_view.h"
 #include "support/stepping_clock.h"
 
@@ -176,7 +177,7 @@ TEST_F(RoomGuestTest, AThousandEntriesWithRostersAndPiecesShowInAFewTicks) {
   std::vector<std::string> entries;
   std::vector<std::string> pieces;
   for (int i = 0; i < 1000; ++i) {
-    entries.push_back("\x81\x46" "Jiro\x81\x46" "2024/01/02 3:04:05\r\nline " + std::to_string(i) + "\r\n");
+    entries.push_back(test::Entry("Jiro", "line " + std::to_string(i)));
     burst += EncodeString(entries.back()) + "\r\n";
     if (i % 50 == 0) {
       pieces.push_back("@DRAW:" + std::to_string(i) + ":0:" + std::to_string(i) + ":9:");

@@ -15,9 +15,10 @@
 #include <vector>
 
 #include "codec/base64.h"
-#include "support/fake_host.h"
 #include "guest/room_guest.h"
 #include "instance.h"
+#include "support/chat_lines.h"
+#include "support/fake_host.h"
 #include "support/stepping_clock.h"
 
 namespace yoriba {
@@ -27,10 +28,7 @@ using namespace test;  // the helpers that drive the widgets
 
 constexpr int kInstructionLines = 13;
 
-// A chat entry as the host wraps it, Shift-JIS, and the lines it shows as.
-std::string Entry(const std::string& text) {
-  return "\x81\x46" "Jiro\x81\x46" "2024/01/02 3:04:05\r\n" + text + "\r\n";
-}
+// The lines a chat entry of Jiro's (Entry("Jiro", text)) shows as.
 QStringList EntryLines(const QString& text) {
   return {QString::fromUtf8("：Jiro：2024/01/02 3:04:05"), text, QString()};
 }
@@ -78,7 +76,7 @@ TEST_F(GuestPollTest, AThousandEntriesWithRostersAndPiecesShowInOrderWithinAFewT
   QStringList shown;
   for (int i = 0; i < 1000; ++i) {
     const std::string text = "line " + std::to_string(i);
-    burst += ChatLine(Entry(text));
+    burst += ChatLine(Entry("Jiro", text));
     shown << EntryLines(QString::fromStdString(text));
     ++lineCount;
     if (i % 100 == 0) {
@@ -115,12 +113,12 @@ TEST_F(GuestPollTest, AMalformedPieceAmongGoodLinesShowsOneBoxAndTheLinesAfterIt
   QStringList before;
   QStringList after;
   for (int i = 0; i < 5; ++i) {
-    burst += ChatLine(Entry("before " + std::to_string(i)));
+    burst += ChatLine(Entry("Jiro", "before " + std::to_string(i)));
     before << EntryLines(QStringLiteral("before %1").arg(i));
   }
   burst += ChatLine("@DRAW:1:2:5:2:x:");
   for (int i = 0; i < 5; ++i) {
-    burst += ChatLine(Entry("after " + std::to_string(i)));
+    burst += ChatLine(Entry("Jiro", "after " + std::to_string(i)));
     after << EntryLines(QStringLiteral("after %1").arg(i));
   }
 
@@ -154,7 +152,7 @@ TEST_F(GuestPollTest, HostClosingRightAfter500LinesShowsThemAllThenTakesTheMarkA
   std::string burst = ChatLine("@CLIENTS:Taro\nJiro");
   QStringList shown;
   for (int i = 0; i < 500; ++i) {
-    burst += ChatLine(Entry("line " + std::to_string(i)));
+    burst += ChatLine(Entry("Jiro", "line " + std::to_string(i)));
     shown << EntryLines(QStringLiteral("line %1").arg(i));
   }
   // What the window shows when the mark goes off.

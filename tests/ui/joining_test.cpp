@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include "support/fake_host.h"
 #include "guest/room_guest.h"
 #include "host/room_host.h"
 #include "instance.h"
 #include "protocol/fixed_texts.h"
+#include "support/fake_host.h"
 #include "support/test_client.h"
 #include "token/token.h"
 #include "ui/texts.h"

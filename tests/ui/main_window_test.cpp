@@ -15,10 +15,10 @@
 
 #include <thread>
 
-#include "support/fake_host.h"
 #include "guest/room_guest.h"
 #include "host/room_host.h"
 #include "instance.h"
+#include "support/fake_host.h"
 #include "ui/send_memo.h"
 #include "ui/texts.h"
 #include "ui/whiteboard_image.h"
