@@ -297,6 +297,10 @@ TEST(HostSlowReaderTest, StoppingWithFullQueuesEndsEveryConnectionAndGivesTheMem
         return true;
       },
       20s));
+  // Logins that ran together may each send a roster listing everyone: let
+  // the last of them arrive too, so that nothing sent before the stop is
+  // still on its way to a guest that stops reading now.
+  ASSERT_TRUE(swarm.PumpUntilQuiet(200ms, 20s));
   for (const size_t g : stopped) swarm.SetReading(g, false);
   const size_t startKiB = ResidentKiB();
 

@@ -62,14 +62,7 @@ TEST(HostStopTest, StoppingWithFiveHundredGuestsEndsEveryConnectionWithinFiveSec
         30s));
     // And whatever else was still on its way (arrivals, rosters): wait until
     // nothing new has come for a while.
-    size_t total = 0;
-    for (int look = 0; look < 100; ++look) {
-      swarm.PumpFor(200ms);
-      size_t now = 0;
-      for (size_t g = 0; g < kGuests; ++g) now += swarm.Lines(g).size();
-      if (now == total) break;
-      total = now;
-    }
+    ASSERT_TRUE(swarm.PumpUntilQuiet(200ms, 30s));
     std::vector<size_t> before;
     for (size_t g = 0; g < kGuests; ++g) before.push_back(swarm.Lines(g).size());
     busyKiB = ResidentKiB();

@@ -134,6 +134,23 @@ void GuestSwarm::PumpFor(std::chrono::milliseconds wait) {
   PumpUntil([] { return false; }, wait);
 }
 
+bool GuestSwarm::PumpUntilQuiet(std::chrono::milliseconds quiet, std::chrono::milliseconds wait) {
+  const auto deadline = Clock::now() + wait;
+  const auto received = [this] {
+    size_t lines = 0;
+    for (const Guest& guest : guests_) lines += guest.lines.size();
+    return lines;
+  };
+  size_t before = received();
+  while (Clock::now() < deadline) {
+    PumpFor(quiet);
+    const size_t now = received();
+    if (now == before) return true;
+    before = now;
+  }
+  return false;
+}
+
 void GuestSwarm::OnWritable(Guest& guest) {
   if (!guest.connected) {
     int error = 0;

@@ -51,6 +51,10 @@ class GuestSwarm {
   // Runs the poll loop until done() holds or wait has passed; returns done().
   bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds wait);
   void PumpFor(std::chrono::milliseconds wait);
+  // Runs the poll loop until no guest has received a line for quiet: what
+  // the host had under way has arrived. False when that did not happen
+  // within wait.
+  bool PumpUntilQuiet(std::chrono::milliseconds quiet, std::chrono::milliseconds wait);
 
   size_t Count() const { return guests_.size(); }
   // The lines received so far, in order, as numbers of the line table.
