@@ -2,9 +2,9 @@
 // dialog to a host that floods it with malformed stroke pieces mixed with
 // garbage, lines over the limit and good lines, then resets the connection
 // in the middle of a line. The window keeps showing the good lines, shows
-// one error box per malformed piece and never two at once (the poll keeps
-// ticking under an open box), and takes its check mark and nickname list
-// down when the connection breaks.
+// one error box for the first malformed piece (the poll keeps ticking under
+// it) and the others, coming right after it, on the Debug page, and takes
+// its check mark and nickname list down when the connection breaks.
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -15,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <map>
 #include <string>
 
 #include "codec/base64.h"
@@ -29,40 +28,7 @@ namespace {
 
 using namespace test;
 
-// Watches the screen every 10 ms: feeds the host's queue to the socket,
-// counts the error boxes open at once, and closes each box after it has been
-// open long enough for a few poll ticks to fire under it.
-class BoxWatch {
- public:
-  explicit BoxWatch(StreamingHost& host) {
-    QObject::connect(&timer_, &QTimer::timeout, [this, &host] {
-      host.Offer();
-      int open = 0;
-      for (QWidget* widget : QApplication::topLevelWidgets()) {
-        auto* box = qobject_cast<QMessageBox*>(widget);
-        if (box == nullptr || !box->isVisible()) continue;
-        ++open;
-        auto [seen, added] = openedAt_.try_emplace(box, std::chrono::steady_clock::now());
-        if (added) texts << box->text();
-        if (std::chrono::steady_clock::now() - seen->second > std::chrono::milliseconds(250)) {
-          openedAt_.erase(box);
-          box->button(QMessageBox::Ok)->click();
-        }
-      }
-      mostAtOnce = std::max(mostAtOnce, open);
-    });
-    timer_.start(10);
-  }
-
-  QStringList texts;
-  int mostAtOnce = 0;
-
- private:
-  QTimer timer_;
-  std::map<QMessageBox*, std::chrono::steady_clock::time_point> openedAt_;
-};
-
-TEST(GuestWindowFaultTest, FloodOfMalformedPiecesShowsOneErrorBoxAtATimeAndResetEndsTheJoin) {
+TEST(GuestWindowFaultTest, FloodOfMalformedPiecesShowsOneErrorBoxAndResetEndsTheJoin) {
   constexpr int kMalformed = 12;
   Instance app;
   StreamingHost host;
@@ -79,11 +45,14 @@ TEST(GuestWindowFaultTest, FloodOfMalformedPiecesShowsOneErrorBoxAtATimeAndReset
     host.Queue(std::string(kMaxLineLength + 1, 'A') + "\r\n");
     host.QueueLine("line " + std::to_string(i));
   }
-  BoxWatch watch(host);
+  BoxWatch watch([&host] { host.Offer(); });
   ASSERT_TRUE(WaitUntil(
       [&] { return app.form1.MsgLog->toPlainText().contains(QStringLiteral("line %1").arg(kMalformed - 1)); },
       std::chrono::seconds(30)));
-  ASSERT_TRUE(WaitUntil([&] { return watch.texts.size() == kMalformed && watch.mostAtOnce > 0; }));
+  const auto pieceErrors = [&] {
+    return app.form1.DbgLog->toPlainText().count(QStringLiteral(" is not a valid integer value @DRAW:1:2:3:"));
+  };
+  ASSERT_TRUE(WaitUntil([&] { return pieceErrors() == kMalformed - 1 && watch.mostAtOnce > 0; }));
   EXPECT_EQ(app.form1.LoginUsr->count(), 2);
 
   // A reset in the middle of a line.
@@ -97,10 +66,8 @@ TEST(GuestWindowFaultTest, FloodOfMalformedPiecesShowsOneErrorBoxAtATimeAndReset
   QTest::qWait(300);
 
   EXPECT_EQ(watch.mostAtOnce, 1);
-  EXPECT_EQ(watch.texts.size(), kMalformed);
-  for (const QString& text : watch.texts) {
-    EXPECT_TRUE(text.contains(QStringLiteral("is not a valid integer value"))) << text.toStdString();
-  }
+  EXPECT_EQ(watch.texts, QStringList{QStringLiteral("'' is not a valid integer value.")});
+  EXPECT_EQ(pieceErrors(), kMalformed - 1);
   QStringList shown;
   for (const QString& line : app.form1.MsgLog->toPlainText().split(u'\n')) {
     if (!line.isEmpty()) shown << line;

@@ -16,8 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -71,6 +73,43 @@ class UnexpectedModals {
 
  private:
   QTimer timer_;
+};
+
+// Watches the screen every 10 ms while it lives: notes the text of each
+// message box that shows and how many are open at once, and closes each
+// with a click on its OK button once it has been open long enough for a few
+// poll ticks to fire under it. onTick runs at every look first (to feed a
+// stand-in host's queue to its socket, say).
+class BoxWatch {
+ public:
+  explicit BoxWatch(std::function<void()> onTick = {}) {
+    QObject::connect(&timer_, &QTimer::timeout, [this, onTick] {
+      if (onTick) onTick();
+      int open = 0;
+      for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(widget);
+        if (box == nullptr || !box->isVisible()) continue;
+        ++open;
+        auto [seen, added] = openedAt_.try_emplace(box, std::chrono::steady_clock::now());
+        if (added) texts << box->text();
+        if (std::chrono::steady_clock::now() - seen->second > std::chrono::milliseconds(300)) {
+          openedAt_.erase(box);
+          QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+          ++closed;
+        }
+      }
+      mostAtOnce = std::max(mostAtOnce, open);
+    });
+    timer_.start(10);
+  }
+
+  QStringList texts;
+  int closed = 0;
+  int mostAtOnce = 0;
+
+ private:
+  QTimer timer_;
+  std::map<QMessageBox*, std::chrono::steady_clock::time_point> openedAt_;
 };
 
 // What a message box showed.
