@@ -67,8 +67,8 @@ struct RoomHost::Impl {
   mutable std::mutex rosterLock;
   std::vector<TSimpleClient*> Clients;  // in the order of addition; entries owned by their sessions
   // Connections let in and being greeted, not yet listed: the roster keeps
-  // room for each as "Logging In".
-  size_t arrivalsGreeted = 0;
+  // room for each as "Logging In". Guarded by the roster lock.
+  size_t arrivingGuests = 0;
 
   // The roster-send lock. Held while a roster line is built and queued, so
   // that rosters go out in the order they were built: without it, two
@@ -108,8 +108,8 @@ std::unique_ptr<RoomHost::Impl::GuestSession> RoomHost::Impl::TCPSvConnect(Serve
   bool admitted;
   {
     std::lock_guard lock(rosterLock);
-    admitted = RosterLineFits(ListedBytes() + kLoggingIn.size());
-    if (admitted) ++arrivalsGreeted;
+    admitted = RosterLineFits(ListedBytes() + (kLoggingIn.size() + 1) - 1);
+    if (admitted) ++arrivingGuests;
   }
   if (!admitted) {
     TurnAway(connection);
@@ -119,7 +119,7 @@ std::unique_ptr<RoomHost::Impl::GuestSession> RoomHost::Impl::TCPSvConnect(Serve
     SendGreeting(connection, kGreeting);
   } catch (...) {
     std::lock_guard lock(rosterLock);
-    --arrivalsGreeted;
+    --arrivingGuests;
     throw;
   }
   auto guest = std::make_unique<GuestSession>(*this, connection);
@@ -128,7 +128,7 @@ std::unique_ptr<RoomHost::Impl::GuestSession> RoomHost::Impl::TCPSvConnect(Serve
   guest->client->Name = kLoggingIn;
   guest->client->Thread = &connection;
   std::lock_guard lock(rosterLock);
-  --arrivalsGreeted;
+  --arrivingGuests;
   guest->client->Index = static_cast<int32_t>(Clients.size());
   Clients.push_back(guest->client.get());
   return guest;
@@ -169,7 +169,8 @@ void RoomHost::Impl::LogIn(GuestSession& guest, const std::string& name) {
   bool admitted;
   {
     std::lock_guard lock(rosterLock);
-    admitted = RosterLineFits(ListedBytes() - kLoggingIn.size() + name.size() - 1);
+    // This guest's placeholder gives way to its name.
+    admitted = RosterLineFits(ListedBytes() - (kLoggingIn.size() + 1) + (name.size() + 1) - 1);
     if (admitted) guest.client->Name = name;
   }
   if (!admitted) {
@@ -210,7 +211,7 @@ bool RoomHost::Impl::RosterEmpty() const {
 // Every listed name with the LF after it, and the room kept for those being
 // greeted: one byte more than the roster payload. Called under the roster lock.
 size_t RoomHost::Impl::ListedBytes() const {
-  size_t bytes = arrivalsGreeted * (kLoggingIn.size() + 1);
+  size_t bytes = arrivingGuests * (kLoggingIn.size() + 1);
   for (const TSimpleClient* client : Clients) bytes += client->Name.size() + 1;
   return bytes;
 }
