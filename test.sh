@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the program as shipped and as a
-# package installed on this machine, the fuzz targets over their corpora,
-# the socket and host tests under ThreadSanitizer and everything else under
-# AddressSanitizer with UBSan.
+# ./test.sh        Builds everything and runs every test: the program as
+#                  shipped and as a package installed on this machine, the
+#                  fuzz targets over their corpora, the tests whose subject is
+#                  threads under ThreadSanitizer, and every test under
+#                  AddressSanitizer with UBSan. CI runs this.
+# ./test.sh quick [ctest options]
+#                  The everyday loop: builds what changed in build/ and runs
+#                  the tests as shipped, or those the ctest options pick
+#                  (-R NAME, -L LABEL, -LE LABEL).
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
@@ -10,16 +15,16 @@ scripts/install-deps.sh
 configure() {  # configure DIR [cmake options...]
   cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${@:2}" >/dev/null
 }
-tests_matching() {  # tests_matching DIR REGEX: the test (and target) names
-  ctest --test-dir "$1" -N -R "$2" | awk '/Test +#/ {print $3}'
+tests_labelled() {  # tests_labelled DIR LABEL: the test (and target) names
+  ctest --test-dir "$1" -N -L "$2" | awk '/Test +#/ {print $3}'
 }
-
-# The tests whose subject is threads: the listener, the host and its faults.
-threaded='^(net|host|fault_host)_'
 
 echo "== As shipped"
 configure build -DYORIBA_BENCH=ON
 cmake --build build
+if [[ "${1:-}" == quick ]]; then
+  exec ctest --test-dir build --output-on-failure -j2 "${@:2}"
+fi
 ctest --test-dir build --output-on-failure -j2
 
 echo "== Package: the .deb installed, validated and removed"
@@ -28,14 +33,14 @@ packaging/check.sh build
 echo "== Fuzz targets: corpora and a short run each"
 fuzz/replay.sh 10
 
-echo "== ThreadSanitizer: sockets and host"
+echo "== ThreadSanitizer: the tests whose subject is threads"
 configure build-tsan -DYORIBA_SANITIZE=thread
-cmake --build build-tsan --target yoriba-host $(tests_matching build-tsan "$threaded")
+cmake --build build-tsan --target yoriba-host $(tests_labelled build-tsan threads)
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-  ctest --test-dir build-tsan --output-on-failure -j2 -R "$threaded"
+  ctest --test-dir build-tsan --output-on-failure -j2 -L threads
 
-echo "== AddressSanitizer and UBSan: everything else"
+echo "== AddressSanitizer and UBSan: every test"
 configure build-asan -DYORIBA_SANITIZE=address,undefined
 cmake --build build-asan
 ASAN_OPTIONS="detect_leaks=1" \
-  ctest --test-dir build-asan --output-on-failure -j2 -E "$threaded"
+  ctest --test-dir build-asan --output-on-failure -j2
