@@ -27,6 +27,8 @@ class GuestView {
   // poll, so that ticks arriving while the error is shown find the poll busy
   // and return instead of stacking up further errors.
   virtual void ReportError(const std::exception& error) = 0;
+  // Adds a line to the debug log: the date-time text, a blank and message.
+  virtual void AddDebugLine(std::string_view message) = 0;
 };
 
 }  // namespace yoriba

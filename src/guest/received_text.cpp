@@ -1,5 +1,6 @@
 #include "guest/received_text.h"
 
+#include "guest/drawing_error.h"
 #include "guest/tick_changes.h"
 #include "protocol/control_message.h"
 #include "protocol/fixed_texts.h"
@@ -18,7 +19,11 @@ void ActOnReceivedText(std::string_view text, TickChanges& changes) {
   if (message->name == kClientsCommand) {
     changes.ReplaceNicknames(SplitNicknameList(message->payload));
   } else if (message->name == kDrawCommand) {
-    changes.DrawPiece(message->payload);
+    try {
+      changes.DrawPiece(message->payload);
+    } catch (const std::exception& error) {
+      throw DrawingError(error.what(), message->payload);
+    }
   } else if (message->name == kClearCommand) {
     changes.ClearWhiteboard();
   }

@@ -16,7 +16,8 @@ namespace yoriba {
 
 class TickChanges;
 
-// Errors of the view (a malformed stroke piece) reach the caller.
+// Errors of the view (a malformed stroke piece) reach the caller as a
+// DrawingError.
 void ActOnReceivedText(std::string_view text, TickChanges& changes);
 
 }  // namespace yoriba

@@ -4,6 +4,8 @@
 #include <optional>
 
 #include "codec/base64.h"
+#include "guest/drawing_error.h"
+#include "guest/error_box_pace.h"
 #include "guest/guest_view.h"
 #include "guest/received_text.h"
 #include "guest/tick_changes.h"
@@ -50,6 +52,20 @@ struct RoomGuest::Impl {
     } while (elapsed < kTickBudget);
   }
 
+  // A drawing error opens the error box only as often as ErrorBoxPace
+  // allows; the others go to the debug log.
+  void Report(const std::exception& error) {
+    const auto* drawing = dynamic_cast<const DrawingError*>(&error);
+    if (drawing == nullptr) {
+      view.ReportError(error);
+    } else if (boxPace.OpensBox()) {
+      view.ReportError(error);
+      boxPace.BoxClosed();
+    } else {
+      view.AddDebugLine(drawing->DebugLineMessage());
+    }
+  }
+
   // A line that is not Base64 is dropped: it gives the empty text.
   static std::string Decoded(const std::string& line) {
     try {
@@ -63,6 +79,7 @@ struct RoomGuest::Impl {
   TcpClient client;
   TickChanges changes;
   TickClock clock = std::chrono::steady_clock::now;
+  ErrorBoxPace boxPace{[this] { return clock(); }};
   bool polling = false;
 };
 
@@ -105,7 +122,7 @@ void RoomGuest::Poll() {
     // The error is shown over what came before it. The time it stays on
     // screen is the user's, so the tick ends with it.
     impl_->changes.Show();
-    impl_->view.ReportError(error);
+    impl_->Report(error);
     return;
   }
   impl_->changes.Show();

@@ -47,15 +47,18 @@ class RoomGuest {
   // the next tick. A read waits for more data at most 5 ms, and never past
   // the budget. Read and decoding errors are dropped with the line. An error
   // of acting on a line goes to GuestView::ReportError, after what came
-  // before it has been shown, and ends the tick. A tick that starts while an
+  // before it has been shown, and ends the tick; a drawing error goes there
+  // only when ErrorBoxPace lets it open the box, and to
+  // GuestView::AddDebugLine otherwise. A tick that starts while an
   // earlier one is still running (its error being shown) returns at once.
   // Each pane changes at most once per tick (TickChanges); a connection that
   // ended is handled after its last complete line has been shown.
   void Poll();
 
   // Times each tick against kTickBudget: read when a tick starts and once
-  // after each line it handles. The steady clock unless replaced, so that a
-  // test can count the lines of a tick instead of timing them.
+  // after each line it handles. Also paces the error box of drawing errors.
+  // The steady clock unless replaced, so that a test can count the lines of
+  // a tick instead of timing them, and step over the box's quiet time.
   using TickClock = std::function<std::chrono::steady_clock::time_point()>;
   void UseTickClock(TickClock clock);
 

@@ -16,6 +16,7 @@
 #include "text/convert_error.h"
 #include "text/trim.h"
 #include "token/token.h"
+#include "whiteboard/stroke_piece.h"
 
 namespace yoriba {
 namespace {
@@ -47,7 +48,7 @@ struct RoomHost::Impl {
   void TCPSvExecute(GuestSession& guest);
   void LogIn(GuestSession& guest, const std::string& name);
   void TCPSvDisconnect(GuestSession& guest);
-  void RelayControlMessage(std::string_view text);
+  void RelayControlMessage(std::string_view sender, std::string_view text);
   void Broadcast(std::string_view sender, std::string_view text, MessageForm form);
   void BroadcastRoster();
   void SendGreeting(ServerConnection& connection, std::string_view text);
@@ -159,7 +160,7 @@ void RoomHost::Impl::TCPSvExecute(GuestSession& guest) {
   if (client.Name == kLoggingIn) {
     LogIn(guest, ListedNickname(text));
   } else if (text.front() == '@') {
-    RelayControlMessage(text);
+    RelayControlMessage(client.Name, text);
   } else {
     Broadcast(client.Name, text, MessageForm::kChatEntry);
   }
@@ -183,10 +184,20 @@ void RoomHost::Impl::LogIn(GuestSession& guest, const std::string& name) {
   AddDebugLine(Joined("Logging In ", name));
 }
 
-void RoomHost::Impl::RelayControlMessage(std::string_view text) {
-  // The roster is the host's alone to send.
+void RoomHost::Impl::RelayControlMessage(std::string_view sender, std::string_view text) {
   const std::optional<ControlMessage> message = SplitControlMessage(text);
+  // The roster is the host's alone to send.
   if (message && message->name == kClientsCommand) return;
+  // A piece that no whiteboard can read would only open an error box on
+  // every guest's window.
+  if (message && message->name == kDrawCommand) {
+    if (const std::optional<std::string> error = StrokePieceError(message->payload)) {
+      std::string line = "DRAW from ";
+      line.append(sender).append(" not relayed: ").append(*error);
+      AddDebugLine(line);
+      return;
+    }
+  }
   Broadcast(kHostVoice, text, MessageForm::kUnwrapped);
 }
 

@@ -382,6 +382,13 @@ void TForm1::RepaintWhiteboard() { Image1->update(); }
 
 void TForm1::ReportError(const std::exception& error) { ShowErrorBox(this, error.what()); }
 
+void TForm1::AddDebugLine(std::string_view message) {
+  std::string line = CurrentDateTimeText();
+  line += ' ';
+  line.append(message);
+  HandOverDebugLine(std::move(line));
+}
+
 void TForm1::HandOverDebugLine(std::string line) {
   // Lines from connection threads wait in the queue for the UI thread; a
   // line from the UI thread itself is shown at once, after those before it.

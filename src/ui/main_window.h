@@ -79,6 +79,7 @@ class TForm1 : public QMainWindow, public GuestView {
   void ClearWhiteboard() override;
   void RepaintWhiteboard() override;
   void ReportError(const std::exception& error) override;
+  void AddDebugLine(std::string_view message) override;
 
   // Components.
   QMenuBar* MainMenu1;

@@ -8,8 +8,13 @@
 // A receiver reads the payload field by field: a field is the text before
 // the next ":", trimmed and read as a signed 32-bit integer. Text after the
 // last ":" is not a field of its own: reading it fails as an empty field.
+// It reads two points, then points until the payload is used up.
+//
+// The whiteboard draws what this reading gives and the host checks pieces
+// with it before relaying them, so the two never disagree about a piece.
 
-#include <cstdint>
+#include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -21,9 +26,15 @@ namespace yoriba {
 // The whole message: the "@DRAW:" prefix and one "x:y:" per point.
 std::string BuildStrokePiece(std::span<const StrokePoint> points);
 
-// Reads the next field off the front of `rest` and drops it, its ":"
-// included. Throws EConvertError("'<field>' is not a valid integer value"),
-// the field trimmed, when the field does not convert or no ":" is left.
-int32_t ReadPieceField(std::string_view& rest);
+// Reads a received payload (the text after "@DRAW:", trimmed) and hands
+// each point to onPoint as soon as both its numbers are read. Throws
+// EConvertError("'<field>' is not a valid integer value"), the field
+// trimmed, at the first field that does not convert; the points before it
+// have been handed over.
+void ReadStrokePiece(std::string_view payload, const std::function<void(StrokePoint)>& onPoint);
+
+// The error ReadStrokePiece would throw for payload; nothing when the whole
+// payload reads.
+std::optional<std::string> StrokePieceError(std::string_view payload);
 
 }  // namespace yoriba

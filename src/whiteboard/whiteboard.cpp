@@ -47,17 +47,11 @@ std::optional<std::string> Whiteboard::Release(int32_t x, int32_t y) {
 void Whiteboard::DrawPiece(std::string_view payload) {
   // The pen of a received piece is its own: it starts at the piece's first
   // point and never touches the local stroke.
-  std::string_view rest = payload;
-  StrokePoint pen;
-  pen.x = ReadPieceField(rest);
-  pen.y = ReadPieceField(rest);
-  do {
-    StrokePoint next;
-    next.x = ReadPieceField(rest);
-    next.y = ReadPieceField(rest);
-    DrawLine(image_, pen, next);
-    pen = next;
-  } while (!rest.empty());
+  std::optional<StrokePoint> pen;
+  ReadStrokePiece(payload, [this, &pen](StrokePoint point) {
+    if (pen) DrawLine(image_, *pen, point);
+    pen = point;
+  });
 }
 
 }  // namespace yoriba

@@ -2,9 +2,10 @@
 // limit, empty and broken lines, unknown control messages and a flood of
 // malformed stroke pieces, all mixed with good lines; a connection that
 // ends in the middle of a line. The guest shows exactly the good lines in
-// order, reports each malformed piece once without ever nesting reports,
-// keeps every poll short, and runs its disconnect handling when the
-// connection ends.
+// order, reports each malformed piece once without ever nesting reports
+// (the first in the error box, the others, coming right after it, in the
+// debug log), keeps every poll short, and runs its disconnect handling when
+// the connection ends.
 
 #include <algorithm>
 #include <chrono>
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "codec/base64.h"
+#include "guest/drawing_error.h"
 #include "recording_view.h"
 #include "guest/room_guest.h"
 #include "protocol/line_reader.h"
@@ -55,7 +57,7 @@ class BoardView : public testing::RecordingView {
   }
 };
 
-std::string NotAnInteger(std::string_view field) { return "error:'" + std::string(field) + "' is not a valid integer value"; }
+std::string NotAnInteger(std::string_view field) { return "'" + std::string(field) + "' is not a valid integer value"; }
 
 // The calls split by pane: the message log's lines, the whiteboard's
 // pieces, clears and errors, and for each error how many log lines had been
@@ -73,7 +75,9 @@ PaneCalls ByPane(const std::vector<std::string>& calls) {
       panes.log.push_back(call);
     } else if (call != "repaint") {
       panes.board.push_back(call);
-      if (call.starts_with("error:")) panes.logLinesBeforeError.push_back(panes.log.size());
+      if (call.starts_with("error:") || call.starts_with("debug:")) {
+        panes.logLinesBeforeError.push_back(panes.log.size());
+      }
     }
   }
   return panes;
@@ -81,7 +85,7 @@ PaneCalls ByPane(const std::vector<std::string>& calls) {
 
 struct Malformed {
   std::string payload;
-  std::string error;  // the call it makes
+  std::string error;  // the drawing's error message
 };
 
 const std::vector<Malformed> kMalformedPieces = {
@@ -154,7 +158,8 @@ TEST_F(GuestFaultTest, MixedFloodShowsTheGoodLinesInOrderAndReportsEachBadPieceO
       case 5: {
         const Malformed& piece = kMalformedPieces[random() % kMalformedPieces.size()];
         host.QueueLine("@DRAW:" + piece.payload);
-        expected.push_back(piece.error);
+        expected.push_back(bad == 0 ? "error:" + piece.error
+                                    : "debug:" + DrawingError(piece.error, piece.payload).DebugLineMessage());
         ++bad;
         break;
       }

@@ -2,9 +2,9 @@
 // dialog to a host that floods it with malformed stroke pieces mixed with
 // garbage, lines over the limit and good lines, then resets the connection
 // in the middle of a line. The window keeps showing the good lines, shows
-// one error box per malformed piece and never two at once (the poll keeps
-// ticking under an open box), and takes its check mark and nickname list
-// down when the connection breaks.
+// one error box for the first malformed piece (the poll keeps ticking under
+// it) and the others, coming right after it, on the Debug page, and takes
+// its check mark and nickname list down when the connection breaks.
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -64,7 +64,7 @@ class BoxWatch {
   std::map<QMessageBox*, std::chrono::steady_clock::time_point> openedAt_;
 };
 
-TEST(GuestWindowFaultTest, FloodOfMalformedPiecesShowsOneErrorBoxAtATimeAndResetEndsTheJoin) {
+TEST(GuestWindowFaultTest, FloodOfMalformedPiecesShowsOneErrorBoxAndResetEndsTheJoin) {
   constexpr int kMalformed = 12;
   Instance app;
   StreamingHost host;
@@ -85,7 +85,10 @@ TEST(GuestWindowFaultTest, FloodOfMalformedPiecesShowsOneErrorBoxAtATimeAndReset
   ASSERT_TRUE(WaitUntil(
       [&] { return app.form1.MsgLog->toPlainText().contains(QStringLiteral("line %1").arg(kMalformed - 1)); },
       30000));
-  ASSERT_TRUE(WaitUntil([&] { return watch.texts.size() == kMalformed && watch.mostAtOnce > 0; }, 5000));
+  const auto pieceErrors = [&] {
+    return app.form1.DbgLog->toPlainText().count(QStringLiteral(" is not a valid integer value @DRAW:1:2:3:"));
+  };
+  ASSERT_TRUE(WaitUntil([&] { return pieceErrors() == kMalformed - 1 && watch.mostAtOnce > 0; }, 5000));
   EXPECT_EQ(app.form1.LoginUsr->count(), 2);
 
   // A reset in the middle of a line.
@@ -99,10 +102,8 @@ TEST(GuestWindowFaultTest, FloodOfMalformedPiecesShowsOneErrorBoxAtATimeAndReset
   QTest::qWait(300);
 
   EXPECT_EQ(watch.mostAtOnce, 1);
-  EXPECT_EQ(watch.texts.size(), kMalformed);
-  for (const QString& text : watch.texts) {
-    EXPECT_TRUE(text.contains(QStringLiteral("is not a valid integer value"))) << text.toStdString();
-  }
+  EXPECT_EQ(watch.texts, QStringList{QStringLiteral("'' is not a valid integer value.")});
+  EXPECT_EQ(pieceErrors(), kMalformed - 1);
   QStringList shown;
   for (const QString& line : app.form1.MsgLog->toPlainText().split(u'\n')) {
     if (!line.isEmpty()) shown << line;

@@ -43,6 +43,7 @@ class RecordingView : public GuestView {
     calls.push_back(std::string("error:") + error.what());
     if (whileReporting) whileReporting();
   }
+  void AddDebugLine(std::string_view message) override { calls.push_back("debug:" + std::string(message)); }
 
   // The calls that start with prefix, in order.
   std::vector<std::string> Only(const std::string& prefix) const {

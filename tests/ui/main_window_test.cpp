@@ -401,12 +401,13 @@ TEST_F(MainWindowTest, BadPieceShowsOneErrorBoxWhileTheTimerGoesOn) {
   EXPECT_EQ(seen.icon, QMessageBox::Critical);
   EXPECT_TRUE(Black(form1.Board().Image(), 3, 2));  // lines before the bad field stay
 
-  // The next bad piece gets its own box after the first one closed; then
-  // the program goes on.
-  BoxSeen second;
-  AnswerMessageBox(second);
-  ASSERT_TRUE(WaitUntil([&] { return second.shown; }));
+  // The next bad piece, so soon after the box was closed, goes to the Debug
+  // page instead of a box of its own; then the program goes on.
+  UnexpectedModals others;
   ASSERT_TRUE(WaitUntil([&] { return form1.MsgLog->toPlainText().contains(QStringLiteral("after")); }));
+  EXPECT_TRUE(form1.DbgLog->toPlainText().endsWith(QStringLiteral(" 'x' is not a valid integer value @DRAW:1:9:x:\n")))
+      << form1.DbgLog->toPlainText().toStdString();
+  EXPECT_TRUE(others.seen.isEmpty()) << others.seen.join(u'\n').toStdString();
 }
 
 TEST_F(MainWindowTest, DebugLinesKeepTheirOrderAcrossThreads) {
