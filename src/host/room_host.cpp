@@ -11,6 +11,7 @@
 #include "protocol/chat_entry.h"
 #include "protocol/control_message.h"
 #include "protocol/fixed_texts.h"
+#include "protocol/nickname.h"
 #include "protocol/roster.h"
 #include "text/convert_error.h"
 #include "text/trim.h"
@@ -45,14 +46,17 @@ struct RoomHost::Impl {
   void ApplyListenPort();
   std::unique_ptr<GuestSession> TCPSvConnect(ServerConnection& connection);
   void TCPSvExecute(GuestSession& guest);
+  void LogIn(GuestSession& guest, const std::string& name);
   void TCPSvDisconnect(GuestSession& guest);
   void RelayControlMessage(std::string_view sender, std::string_view text);
   void Broadcast(std::string_view sender, std::string_view text, MessageForm form);
   void BroadcastRoster();
   void SendGreeting(ServerConnection& connection, std::string_view text);
+  void TurnAway(ServerConnection& connection);
   bool StopHosting();
   void AddDebugLine(std::string_view message);
   bool RosterEmpty() const;
+  size_t ListedBytes() const;
 
   const Callbacks callbacks;
   int32_t ListenPort = 0;  // the switching (user-interface) thread's own
@@ -63,6 +67,9 @@ struct RoomHost::Impl {
   // connection-list lock.
   mutable std::mutex rosterLock;
   std::vector<TSimpleClient*> Clients;  // in the order of addition; entries owned by their sessions
+  // Connections let in and being greeted, not yet listed: the roster keeps
+  // room for each as "Logging In". Guarded by the roster lock.
+  size_t arrivingGuests = 0;
 
   // The roster-send lock. Held while a roster line is built and queued, so
   // that rosters go out in the order they were built: without it, two
@@ -96,13 +103,33 @@ RoomHost::Impl::Impl(Callbacks givenCallbacks)
 void RoomHost::Impl::ApplyListenPort() { TCPSv.SetPort(ListenPort); }
 
 std::unique_ptr<RoomHost::Impl::GuestSession> RoomHost::Impl::TCPSvConnect(ServerConnection& connection) {
-  SendGreeting(connection, kGreeting);
+  // Room for the new connection is taken before its greeting, under the
+  // same lock as the test, so that guests arriving at once cannot all take
+  // the last place.
+  bool admitted;
+  {
+    std::lock_guard lock(rosterLock);
+    admitted = RosterLineFits(ListedBytes() + (kLoggingIn.size() + 1) - 1);
+    if (admitted) ++arrivingGuests;
+  }
+  if (!admitted) {
+    TurnAway(connection);
+    return nullptr;
+  }
+  try {
+    SendGreeting(connection, kGreeting);
+  } catch (...) {
+    std::lock_guard lock(rosterLock);
+    --arrivingGuests;
+    throw;
+  }
   auto guest = std::make_unique<GuestSession>(*this, connection);
   guest->client = std::make_unique<TSimpleClient>();
   guest->client->Address = connection.LocalAddress();
   guest->client->Name = kLoggingIn;
   guest->client->Thread = &connection;
   std::lock_guard lock(rosterLock);
+  --arrivingGuests;
   guest->client->Index = static_cast<int32_t>(Clients.size());
   Clients.push_back(guest->client.get());
   return guest;
@@ -127,26 +154,34 @@ void RoomHost::Impl::TCPSvExecute(GuestSession& guest) {
     return;
   }
 
+  // Only this connection's thread changes its own entry's Name, so reading
+  // it here needs no lock. No nickname is ever the placeholder.
   TSimpleClient& client = *guest.client;
-  bool loggingIn;
-  {
-    std::lock_guard lock(rosterLock);
-    // The test is on the name itself: a guest nicknamed "Logging In" logs
-    // in again with every line.
-    loggingIn = client.Name == kLoggingIn;
-    if (loggingIn) client.Name = text;
-  }
-  if (loggingIn) {
-    Broadcast(kHostVoice, Joined(text, kArrivalSuffix), MessageForm::kChatEntry);
-    BroadcastRoster();
-    AddDebugLine(Joined("Logging In ", text));
+  if (client.Name == kLoggingIn) {
+    LogIn(guest, ListedNickname(text));
   } else if (text.front() == '@') {
     RelayControlMessage(client.Name, text);
   } else {
-    // Only this connection's thread changes its own entry's Name, so
-    // reading it here needs no lock.
     Broadcast(client.Name, text, MessageForm::kChatEntry);
   }
+}
+
+void RoomHost::Impl::LogIn(GuestSession& guest, const std::string& name) {
+  bool admitted;
+  {
+    std::lock_guard lock(rosterLock);
+    // This guest's placeholder gives way to its name.
+    admitted = RosterLineFits(ListedBytes() - (kLoggingIn.size() + 1) + (name.size() + 1) - 1);
+    if (admitted) guest.client->Name = name;
+  }
+  if (!admitted) {
+    // It departs as "Logging In", like any guest that ends before its nickname.
+    TurnAway(guest.connection);
+    return;
+  }
+  Broadcast(kHostVoice, Joined(name, kArrivalSuffix), MessageForm::kChatEntry);
+  BroadcastRoster();
+  AddDebugLine(Joined("Logging In ", name));
 }
 
 void RoomHost::Impl::RelayControlMessage(std::string_view sender, std::string_view text) {
@@ -184,6 +219,14 @@ bool RoomHost::Impl::RosterEmpty() const {
   return Clients.empty();
 }
 
+// Every listed name with the LF after it, and the room kept for those being
+// greeted: one byte more than the roster payload. Called under the roster lock.
+size_t RoomHost::Impl::ListedBytes() const {
+  size_t bytes = arrivingGuests * (kLoggingIn.size() + 1);
+  for (const TSimpleClient* client : Clients) bytes += client->Name.size() + 1;
+  return bytes;
+}
+
 void RoomHost::Impl::Broadcast(std::string_view sender, std::string_view text, MessageForm form) {
   if (RosterEmpty() || !TCPSv.Active()) return;
   const std::string trimmed = Trim(text);
@@ -208,6 +251,14 @@ void RoomHost::Impl::BroadcastRoster() {
 void RoomHost::Impl::SendGreeting(ServerConnection& connection, std::string_view text) {
   const std::string entry = ChatEntry(kHostVoice, callbacks.dateTimeText(), Trim(text));
   TCPSv.WriteLine(connection, EncodeString(entry));
+}
+
+// One more name would push the roster past the line limit, and then no
+// guest could read any roster again: the connection is told, in the form
+// of the greeting, and ended once that line has gone out.
+void RoomHost::Impl::TurnAway(ServerConnection& connection) {
+  SendGreeting(connection, kRoomFull);
+  connection.CloseWhenSent();
 }
 
 bool RoomHost::Impl::StopHosting() {

@@ -2,11 +2,14 @@
 
 // The room host: accepts guests on one port, greets them, logs each in by its
 // first line, relays every later line to every connection (a stroke piece
-// only when a whiteboard can read it) and keeps the nickname roster.
-// Connection events run on the connection's own thread; Start and
-// StopHosting on the caller's (the user-interface) thread. Lines
-// for the guests wait in a queue per connection, so a guest that reads
-// slowly or not at all never holds the others up: it is ended instead.
+// only when a whiteboard can read it) and keeps the nickname roster. Each
+// guest is listed under a one-line name of its own (ListedNickname), and a
+// connection whose listing would make the roster line longer than a guest
+// can read is told the room is full and closed. Connection events run on
+// the connection's own thread; Start and StopHosting on the caller's (the
+// user-interface) thread. Lines for the guests wait in a queue per
+// connection, so a guest that reads slowly or not at all never holds the
+// others up: it is ended instead.
 
 #include <chrono>
 #include <cstddef>

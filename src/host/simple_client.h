@@ -12,7 +12,7 @@ class ServerConnection;
 class TSimpleClient {
  public:
   std::string Address;  // our own end of the connection (the interface the guest reached)
-  std::string Name;     // "Logging In" until the nickname line arrives; untrimmed
+  std::string Name;     // "Logging In" until the nickname line arrives, then ListedNickname of it
   int32_t Index = 0;    // roster size just before this entry was added
   ServerConnection* Thread = nullptr;  // not owned
 };

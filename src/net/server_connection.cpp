@@ -44,6 +44,16 @@ void ServerConnection::Close() {
   queuedBytes_ = 0;
 }
 
+void ServerConnection::CloseWhenSent() {
+  Stop();
+  {
+    std::lock_guard lock(queueLock_);
+    closeWhenSent_ = true;
+    if (scheduled_) return;  // the writer closes it after the last byte
+  }
+  Close();
+}
+
 void ServerConnection::Abort() {
   const linger reset{1, 0};
   setsockopt(fd_, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
@@ -63,7 +73,7 @@ std::string ServerConnection::LocalAddress() const {
 
 ServerConnection::Queued ServerConnection::Enqueue(const OutgoingLine& line, size_t limit) {
   std::lock_guard lock(queueLock_);
-  if (!Open()) return Queued::kClosed;
+  if (!Open() || closeWhenSent_) return Queued::kClosed;
   if (queuedBytes_ + taken_.load() + line->size() > limit) return Queued::kOverLimit;
   queued_.push_back(line);
   queuedBytes_ += line->size();
@@ -97,9 +107,13 @@ void ServerConnection::Sent(size_t bytes) {
 }
 
 bool ServerConnection::MoreQueued() {
-  std::lock_guard lock(queueLock_);
-  if (!queued_.empty()) return true;
-  scheduled_ = false;
+  {
+    std::lock_guard lock(queueLock_);
+    if (!queued_.empty()) return true;
+    scheduled_ = false;
+    if (!closeWhenSent_) return false;
+  }
+  Close();
   return false;
 }
 

@@ -50,6 +50,12 @@ class ServerConnection : public std::enable_shared_from_this<ServerConnection> {
   // its own pace, and the memory is given back at once too.
   void Abort();
 
+  // Ends the connection after the lines already queued: it takes no more,
+  // its thread leaves its loop once the current read step returns, and the
+  // connection is closed as soon as its last queued byte has gone to the
+  // socket (at once when nothing waits). Any thread.
+  void CloseWhenSent();
+
   // Marks the thread to leave its loop once the current read step returns.
   // Does not close the connection; stopping twice does nothing more.
   void Stop() { stopped_.store(true); }
@@ -77,7 +83,8 @@ class ServerConnection : public std::enable_shared_from_this<ServerConnection> {
   void Sent(size_t bytes);
   bool AllSent() const { return sending_.empty(); }
   // After sending_ went out whole: true when more was queued meanwhile,
-  // else the writer forgets the connection until the next Enqueue.
+  // else the writer forgets the connection until the next Enqueue (or,
+  // after CloseWhenSent, closes it).
   bool MoreQueued();
   // Lets go of every waiting line (closed or ended connection).
   void DropQueue();
@@ -90,13 +97,15 @@ class ServerConnection : public std::enable_shared_from_this<ServerConnection> {
   LineReader reader_;
   LinePacer pacer_;
 
-  // The queue lock: guards queued_, queuedBytes_ and scheduled_. Taken
-  // after the listener's connection-list lock by the writing callers, alone
-  // by the writer; nothing else is locked while it is held.
+  // The queue lock: guards queued_, queuedBytes_, scheduled_ and
+  // closeWhenSent_. Taken after the listener's connection-list lock by the
+  // writing callers, alone by the writer; nothing else is locked while it
+  // is held.
   std::mutex queueLock_;
   std::deque<OutgoingLine> queued_;  // lines not yet taken by the writer, in order
   size_t queuedBytes_ = 0;
-  bool scheduled_ = false;  // the writer holds this connection for sending
+  bool scheduled_ = false;      // the writer holds this connection for sending
+  bool closeWhenSent_ = false;  // takes no more lines; closed once the writer lets go
   // Bytes the writer took and has not sent yet; with queuedBytes_ they
   // count against the send-queue limit.
   std::atomic<size_t> taken_{0};

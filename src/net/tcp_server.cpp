@@ -222,7 +222,9 @@ void TcpServer::RunConnection(ServerConnection& connection) {
 }
 
 void TcpServer::Release(const std::shared_ptr<ServerConnection>& connection) {
-  connection->Close();
+  // A connection still open here ended in its connect event (turned away,
+  // for one): what was queued for it goes out before it closes.
+  connection->CloseWhenSent();
   std::lock_guard lock(connectionsLock_);
   connections_.erase(std::find(connections_.begin(), connections_.end(), connection));
   // The destructor joins this thread before the server goes away, so

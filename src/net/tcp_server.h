@@ -9,9 +9,10 @@
 //
 // and one writer thread that sends what is queued for the connections.
 //
-// An error thrown by connect ends the connection at once (no Execute, no
-// Disconnect). An error thrown by Execute closes the connection. After
-// every read step a connection that is no longer open stops.
+// A connect that throws or makes no session ends the connection (no
+// Execute, no Disconnect) once the lines queued for it have gone out. An
+// error thrown by Execute closes the connection. After every read step a
+// connection that is no longer open stops.
 //
 // Writing a line only appends it to the outgoing queue of its connection,
 // under the connection-list lock, so lines never interleave and every
@@ -49,7 +50,8 @@ class ConnectionSession {
 
 class TcpServer {
  public:
-  // The connect event: makes the session of a new connection, or throws.
+  // The connect event: makes the session of a new connection; nothing to
+  // turn the connection away, or throws.
   using Connect = std::function<std::unique_ptr<ConnectionSession>(ServerConnection&)>;
 
   static constexpr size_t kDefaultSendQueueLimit = 4 * 1024 * 1024;

@@ -36,6 +36,9 @@ const std::string_view kGreeting =
 // 名無しさん
 const std::string_view kDefaultNickname = "\x96\xbc\x96\xb3\x82\xb5\x82\xb3\x82\xf1"sv;
 
+// 満員です（´・ω・｀)
+const std::string_view kRoomFull = "\x96\x9e\x88\xf5\x82\xc5\x82\xb7\x81\x69\x81\x4c\x81\x45\x83\xd6\x81\x45\x81\x4d)"sv;
+
 const std::string_view kClientsCommand = "CLIENTS"sv;
 const std::string_view kDrawCommand = "DRAW"sv;
 const std::string_view kClearCommand = "CLR"sv;

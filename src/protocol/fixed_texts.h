@@ -12,6 +12,7 @@ extern const std::string_view kArrivalSuffix;    // " ｷﾀ━━━━(ﾟ∀�
 extern const std::string_view kDepartureSuffix;  // " ⊂二二二（　＾ω＾）二⊃ﾌﾞｰﾝ"
 extern const std::string_view kGreeting;         // three lines joined by CR LF
 extern const std::string_view kDefaultNickname;  // 名無しさん
+extern const std::string_view kRoomFull;         // 満員です（´・ω・｀)
 
 // Control messages: "@" name ":" payload.
 extern const std::string_view kClientsCommand;   // CLIENTS

@@ -1,5 +1,8 @@
 #include "protocol/roster.h"
 
+#include "protocol/fixed_texts.h"
+#include "protocol/line_reader.h"
+
 namespace yoriba {
 
 std::string BuildRosterPayload(const std::vector<std::string>& names) {
@@ -10,6 +13,12 @@ std::string BuildRosterPayload(const std::vector<std::string>& names) {
   }
   if (!payload.empty()) payload.pop_back();
   return payload;
+}
+
+bool RosterLineFits(size_t payloadSize) {
+  const size_t textSize = kRosterPrefix.size() + payloadSize;
+  const size_t base64Size = (textSize + 2) / 3 * 4;
+  return base64Size + 1 <= kMaxLineLength;
 }
 
 std::vector<std::string> SplitNicknameList(std::string_view payload) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -8,6 +9,11 @@ namespace yoriba {
 
 // The host's roster payload: the names joined by single LF bytes.
 std::string BuildRosterPayload(const std::vector<std::string>& names);
+
+// Whether a roster payload of this many bytes still reaches every guest: its
+// line, "@CLIENTS:" and the payload in Base64 with the CR before the LF,
+// stays within the line limit.
+bool RosterLineFits(size_t payloadSize);
 
 // A guest's nickname list from a roster payload: one item per line, a line
 // ending at CR LF, lone CR or lone LF; a break right after another gives an

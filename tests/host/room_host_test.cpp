@@ -99,14 +99,15 @@ class RoomHostTest : public testing::Test {
   }
 
   // Arrives and sends the nickname; every connection gets the arrival and
-  // the roster.
-  TestClient& LogIn(const std::string& name) {
+  // the roster, under the name the host lists.
+  TestClient& LogIn(const std::string& nickname, const std::string& listed) {
     TestClient& guest = Arrive();
-    guest.SendLine(name);
-    roster.back() = name;
-    ExpectEveryGuestReads({Arrival(name), Roster(roster)});
+    guest.SendLine(nickname);
+    roster.back() = listed;
+    ExpectEveryGuestReads({Arrival(listed), Roster(roster)});
     return guest;
   }
+  TestClient& LogIn(const std::string& name) { return LogIn(name, name); }
 
   void ExpectEveryGuestReads(const std::vector<std::string>& lines) {
     for (size_t g = 0; g < guests.size(); ++g) {
@@ -166,14 +167,13 @@ TEST_F(RoomHostTest, AConnectionWithoutNicknameIsListedAsLoggingIn) {
   EXPECT_EQ(roster, (std::vector<std::string>{"A", "Logging In", "C"}));
 }
 
-TEST_F(RoomHostTest, ANicknameIsTakenWholeAndUntrimmedButTheRosterIsTrimmed) {
+TEST_F(RoomHostTest, ANicknameIsListedTrimmedEverywhere) {
   LogIn("A");
-  TestClient& guest = Arrive();
-  guest.SendRaw(EncodeString(" B ") + "\r\n");
-  ExpectEveryGuestReads({Entry(kHostVoice, "B "s.append(kArrivalSuffix)), Roster({"A", " B"})});
-  EXPECT_EQ(host->RosterNames(), (std::vector<std::string>{"A", " B "}));
+  TestClient& guest = LogIn(" B ", "B");
+  EXPECT_EQ(host->RosterNames(), (std::vector<std::string>{"A", "B"}));
   guest.SendLine("hi");
-  ExpectEveryGuestReads({Entry(" B ", "hi")});
+  ExpectEveryGuestReads({Entry("B", "hi")});
+  Leave(1, "B");
 }
 
 TEST_F(RoomHostTest, RelaysSpokenTextAsAChatEntryOfTheSpeaker) {
@@ -228,13 +228,13 @@ TEST_F(RoomHostTest, ANicknameBeginningWithAtStaysAChatEntry) {
   ExpectEveryGuestReads({Departure(forged), Roster({"A"})});
 }
 
-TEST_F(RoomHostTest, TheHostVoiceAsANicknameCannotSendControlMessagesBehindABlank) {
+TEST_F(RoomHostTest, TheHostVoiceAsANicknameSpeaksAsTheDefaultNickname) {
   LogIn("A");
-  TestClient& impostor = LogIn(std::string(kHostVoice));
+  TestClient& impostor = LogIn(std::string(kHostVoice), std::string(kDefaultNickname));
   impostor.SendRaw(EncodeString(" @CLIENTS:forged") + "\r\n");
-  ExpectEveryGuestReads({Entry(kHostVoice, "@CLIENTS:forged")});
+  ExpectEveryGuestReads({Entry(kDefaultNickname, "@CLIENTS:forged")});
   impostor.SendLine("plain");
-  ExpectEveryGuestReads({Entry(kHostVoice, "plain")});
+  ExpectEveryGuestReads({Entry(kDefaultNickname, "plain")});
   impostor.SendLine("@CLR:");
   ExpectEveryGuestReads({"@CLR:"});
 }
@@ -339,19 +339,15 @@ TEST_F(RoomHostTest, ReadsTheLongestLineAndBareLfEndings) {
   ExpectEveryGuestReads({Entry("A", "bare")});
 }
 
-TEST_F(RoomHostTest, AGuestNamedLoggingInLogsInWithEveryLine) {
+TEST_F(RoomHostTest, AGuestNamedLoggingInLogsInOnceAsTheDefaultNickname) {
   LogIn("A");
-  TestClient& guest = LogIn("Logging In");
-  guest.SendLine("again");
-  roster.back() = "again";
-  ExpectEveryGuestReads({Arrival("again"), Roster(roster)});
+  TestClient& guest = LogIn("Logging In", std::string(kDefaultNickname));
   guest.SendLine("spoken");
-  ExpectEveryGuestReads({Entry("again", "spoken")});
+  ExpectEveryGuestReads({Entry(kDefaultNickname, "spoken")});
   const std::vector<std::string> lines = DebugLines();
-  ASSERT_EQ(lines.size(), 6u);
+  ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(lines[3], kNow + " Logging In A");
-  EXPECT_EQ(lines[4], kNow + " Logging In Logging In");
-  EXPECT_EQ(lines[5], kNow + " Logging In again");
+  EXPECT_EQ(lines[4], kNow + " Logging In " + std::string(kDefaultNickname));
 }
 
 TEST_F(RoomHostTest, WritesTheThreeStartLinesAndALineForEachLogin) {

@@ -72,6 +72,14 @@ TEST(FixedTextsTest, DefaultNickname) {
   EXPECT_EQ(Cp932ToUtf8(kDefaultNickname), "名無しさん");
 }
 
+TEST(FixedTextsTest, RoomFull) {
+  EXPECT_EQ(kRoomFull, Bytes({0x96, 0x9E, 0x88, 0xF5, 0x82, 0xC5, 0x82, 0xB7}) +
+                           // the greeting's own face
+                           std::string(kGreeting.substr(6, 13)));
+  EXPECT_EQ(kRoomFull.size(), 21u);
+  EXPECT_EQ(Cp932ToUtf8(kRoomFull), "満員です（´・ω・｀)");
+}
+
 TEST(FixedTextsTest, CommandsAndPrefixes) {
   EXPECT_EQ(kClientsCommand, "CLIENTS");
   EXPECT_EQ(kDrawCommand, "DRAW");

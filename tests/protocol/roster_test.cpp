@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "codec/base64.h"
+#include "protocol/line_reader.h"
+
 #include <string>
 #include <vector>
 
@@ -79,6 +82,23 @@ INSTANTIATE_TEST_SUITE_P(Payloads, SplitNicknameListTest, testing::ValuesIn(kSpl
 TEST(RosterTest, NamesWithoutBreaksComeBackThroughThePayload) {
   const Names names = {"Taro", "Logging In", "\x96\xbc\x96\xb3\x82\xb5\x82\xb3\x82\xf1", "x"};
   EXPECT_EQ(SplitNicknameList(BuildRosterPayload(names)), names);
+}
+
+// Judged against what a receiver does: the roster line is fed to the line
+// reader every guest uses, around the largest payload that still fits.
+TEST(RosterTest, ARosterLineFitsExactlyWhenTheLineReaderTakesIt) {
+  size_t largestFitting = 0;
+  for (size_t size = 12200; size <= 12300; ++size) {
+    const std::string line = EncodeString("@CLIENTS:" + std::string(size, 'n')) + "\r\n";
+    LineReader reader;
+    reader.Append(line);  // a line over the limit is only taken in part
+    std::string read;
+    const bool taken = reader.Next(read) == LineReader::Status::kLine;
+    EXPECT_EQ(RosterLineFits(size), taken) << size;
+    if (taken) largestFitting = size;
+  }
+  EXPECT_EQ(largestFitting, 12276u);  // 12285 text bytes: 16380 Base64 bytes and the CR
+  EXPECT_TRUE(RosterLineFits(0));
 }
 
 }  // namespace

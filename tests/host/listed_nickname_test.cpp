@@ -1,0 +1,122 @@
+// What the others see of a guest's nickname: the same one-line name in its
+// arrival, in the roster, as the sender of its chat entries, in its
+// departure and in the host's debug line, whatever the nickname line held.
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "host/room_host.h"
+#include "protocol/fixed_texts.h"
+#include "support/bounded_wait.h"
+#include "support/chat_lines.h"
+#include "support/test_client.h"
+#include "token/token_key.h"
+
+namespace yoriba {
+namespace {
+
+using namespace std::string_literals;
+using namespace test;
+
+const std::string kTaro = "\x91\xbe\x98\x59";  // 太郎
+const std::string kA = "\x82\xa0";             // あ
+const std::string kKa = "\xb6";                // ｶ (half-width)
+const std::string kNoName(kDefaultNickname);   // 名無しさん
+
+std::string Times(const std::string& piece, size_t count) {
+  std::string text;
+  for (size_t i = 0; i < count; ++i) text += piece;
+  return text;
+}
+
+struct Case {
+  const char* name;
+  std::string nickname;  // as the guest sends it
+  std::string listed;    // as every guest sees it
+};
+
+// An empty nickname line never logs in: an empty text ends the connection.
+const Case kCases[] = {
+    {"Ordinary Japanese name", kTaro, kTaro},
+    {"Line feeds inside", "Mallory\nAdmin\n" + kTaro, "Mallory Admin " + kTaro},
+    {"CR LF inside", "Al\r\nice", "Al  ice"},
+    {"Tab inside", "Al\tice", "Al ice"},
+    {"Other control bytes inside", "A"s + std::string("\x00\x07\x1b\x1f", 4) + "B", "A    B"},
+    {"Control bytes at the ends", "\r\n\x01\tBob\x1f\t\r\n", "Bob"},
+    {"LF at the end", "Carol\n", "Carol"},
+    {"64 ASCII bytes", std::string(64, 'a'), std::string(64, 'a')},
+    {"65 ASCII bytes", std::string(65, 'b'), std::string(64, 'b')},
+    {"100 ASCII bytes", std::string(100, 'c'), std::string(64, 'c')},
+    {"64 half-width kana", Times(kKa, 64), Times(kKa, 64)},
+    {"65 half-width kana", Times(kKa, 65), Times(kKa, 64)},
+    {"100 half-width kana", Times(kKa, 100), Times(kKa, 64)},
+    {"64 bytes of full-width", Times(kA, 32), Times(kA, 32)},
+    {"65 bytes of full-width after one ASCII", "d" + Times(kA, 32), "d" + Times(kA, 31)},
+    {"100 bytes of full-width", Times(kA, 50), Times(kA, 32)},
+    {"The host voice", std::string(kHostVoice), kNoName},
+    {"The host voice between blanks", " " + std::string(kHostVoice) + " ", kNoName},
+    {"The placeholder", "Logging In", kNoName},
+    {"Blanks only", "   ", kNoName},
+    {"Control bytes only", "\r\n", kNoName},
+};
+
+class ListedNicknameTest : public testing::Test {
+ protected:
+  ListedNicknameTest()
+      : host(RoomHost::Callbacks{[](std::string_view) { return true; },
+                                 [this](std::string line) {
+                                   std::lock_guard lock(debugLock);
+                                   debugLines.push_back(std::move(line));
+                                   debugChanged.notify_all();
+                                 },
+                                 [] { return kNow; }}) {
+    host.SetInputRate(0);
+    host.Start(0, "127.0.0.1", kDefaultTokenKey);
+  }
+
+  bool WaitForDebugLine(const std::string& line) {
+    std::unique_lock lock(debugLock);
+    return debugChanged.wait_for(lock, kWait, [&] { return debugLines.back() == line; });
+  }
+
+  std::mutex debugLock;
+  std::condition_variable debugChanged;
+  std::vector<std::string> debugLines;
+  RoomHost host;
+};
+
+TEST_F(ListedNicknameTest, EveryoneSeesTheSameOneLineNameOfAtMost64Bytes) {
+  TestClient observer(host.BoundPort());
+  observer.SendLine("Observer");
+  ASSERT_EQ(observer.ReadLine(), Greeting());
+  ASSERT_EQ(observer.ReadLine(), Arrival("Observer"));
+  ASSERT_EQ(observer.ReadLine(), "@CLIENTS:Observer");
+
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TestClient guest(host.BoundPort());
+    ASSERT_EQ(guest.ReadLine(), Greeting());
+    guest.SendLine(c.nickname);
+    for (TestClient* reader : {&observer, &guest}) {
+      EXPECT_EQ(reader->ReadLine(), Arrival(c.listed));
+      EXPECT_EQ(reader->ReadLine(), "@CLIENTS:Observer\n" + c.listed);
+    }
+    EXPECT_EQ(host.RosterNames(), (std::vector<std::string>{"Observer", c.listed}));
+    EXPECT_TRUE(WaitForDebugLine(kNow + " Logging In " + c.listed));
+
+    guest.SendLine("hello");
+    for (TestClient* reader : {&observer, &guest}) EXPECT_EQ(reader->ReadLine(), Entry(c.listed, "hello"));
+
+    guest.Close();
+    EXPECT_EQ(observer.ReadLine(), Departure(c.listed));
+    EXPECT_EQ(observer.ReadLine(), "@CLIENTS:Observer");
+  }
+}
+
+}  // namespace
+}  // namespace yoriba
