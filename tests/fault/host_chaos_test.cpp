@@ -121,7 +121,7 @@ class Room {
 
 TEST(HostChaosTest, TwoHundredGuestsBreakingOffAtRandomLeaveOneOrderForTheRest) {
   RaiseDescriptorLimit();
-  const size_t startKiB = ResidentKiB();
+  const size_t startKiB = HeapInUseKiB();
   const size_t startDescriptors = OpenDescriptors();
   const auto started = std::chrono::steady_clock::now();
   {
@@ -234,10 +234,10 @@ TEST(HostChaosTest, TwoHundredGuestsBreakingOffAtRandomLeaveOneOrderForTheRest) 
                 members.size(), oneOrder ? "with identical broadcast tails" : "NOT all in one order",
                 reference.size(), rosters, room.Broken().size(), 2 * room.BrokenLogins());
   }
-  const size_t endKiB = ResidentKiB();
+  const size_t endKiB = HeapInUseKiB();
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  std::printf("[ figures  ] resident memory %zu KiB before, %zu KiB after; descriptors %zu before, "
+  std::printf("[ figures  ] heap in use %zu KiB before, %zu KiB after; descriptors %zu before, "
               "%zu after; %.1f s\n",
               startKiB, endKiB, startDescriptors, OpenDescriptors(), seconds);
   EXPECT_EQ(OpenDescriptors(), startDescriptors);

@@ -302,7 +302,7 @@ TEST(HostSlowReaderTest, StoppingWithFullQueuesEndsEveryConnectionAndGivesTheMem
   // still on its way to a guest that stops reading now.
   ASSERT_TRUE(swarm.PumpUntilQuiet(200ms, 20s));
   for (const size_t g : stopped) swarm.SetReading(g, false);
-  const size_t startKiB = ResidentKiB();
+  const size_t startKiB = HeapInUseKiB();
 
   // 600 lines of 16 KB on the wire: the host's socket buffer for each
   // stopped guest holds 4 MB at most, the rest (the same lines for all of
@@ -316,7 +316,7 @@ TEST(HostSlowReaderTest, StoppingWithFullQueuesEndsEveryConnectionAndGivesTheMem
       30s));
   std::vector<size_t> heard;
   for (size_t g = 0; g < swarm.Count(); ++g) heard.push_back(swarm.Lines(g).size());
-  const size_t fullKiB = ResidentKiB();
+  const size_t fullKiB = HeapInUseKiB();
 
   const Clock::time_point stopStarted = Clock::now();
   bool stoppedHosting = false;
@@ -325,8 +325,8 @@ TEST(HostSlowReaderTest, StoppingWithFullQueuesEndsEveryConnectionAndGivesTheMem
   EXPECT_TRUE(stoppedHosting);
   // The writer lets go of the closed connections' queues at its next turn,
   // which may come a moment after the stop returns on a busy machine.
-  size_t stoppedKiB = ResidentKiB();
-  test::WaitUntil([&] { return (stoppedKiB = ResidentKiB()) + 4 * 1024 < fullKiB; }, 2s);
+  size_t stoppedKiB = HeapInUseKiB();
+  test::WaitUntil([&] { return (stoppedKiB = HeapInUseKiB()) + 4 * 1024 < fullKiB; }, 2s);
 
   // The stopped guests now read what their sockets still held, then the end.
   for (const size_t g : stopped) swarm.SetReading(g, true);
@@ -346,7 +346,7 @@ TEST(HostSlowReaderTest, StoppingWithFullQueuesEndsEveryConnectionAndGivesTheMem
     }
   }
   EXPECT_EQ(swarm.BadLines(), 0u);
-  std::printf("[ figures  ] stop with %zu full queues took %.3f s; resident memory %zu KiB before the "
+  std::printf("[ figures  ] stop with %zu full queues took %.3f s; heap in use %zu KiB before the "
               "filler, %zu KiB with full queues, %zu KiB after the stop\n",
               kStopped, stopSeconds, startKiB, fullKiB, stoppedKiB);
   if (!kSanitized) {

@@ -27,7 +27,7 @@ using Clock = std::chrono::steady_clock;
 TEST(HostStopTest, StoppingWithFiveHundredGuestsEndsEveryConnectionWithinFiveSeconds) {
   constexpr size_t kGuests = 500;
   RaiseDescriptorLimit();
-  const size_t startKiB = ResidentKiB();
+  const size_t startKiB = HeapInUseKiB();
   const size_t startDescriptors = OpenDescriptors();
   size_t busyKiB = 0;
   double stopSeconds = 0;
@@ -65,7 +65,7 @@ TEST(HostStopTest, StoppingWithFiveHundredGuestsEndsEveryConnectionWithinFiveSec
     ASSERT_TRUE(swarm.PumpUntilQuiet(200ms, 30s));
     std::vector<size_t> before;
     for (size_t g = 0; g < kGuests; ++g) before.push_back(swarm.Lines(g).size());
-    busyKiB = ResidentKiB();
+    busyKiB = HeapInUseKiB();
 
     const auto stopStarted = Clock::now();
     bool stopped = false;
@@ -89,8 +89,8 @@ TEST(HostStopTest, StoppingWithFiveHundredGuestsEndsEveryConnectionWithinFiveSec
     EXPECT_EQ(heardAfter, 0u);
     EXPECT_EQ(swarm.BadLines(), 0u);
   }
-  const size_t endKiB = ResidentKiB();
-  std::printf("[ figures  ] stop with %zu guests took %.3f s; resident memory %zu KiB before, %zu KiB "
+  const size_t endKiB = HeapInUseKiB();
+  std::printf("[ figures  ] stop with %zu guests took %.3f s; heap in use %zu KiB before, %zu KiB "
               "with the guests, %zu KiB after; descriptors %zu before, %zu after\n",
               kGuests, stopSeconds, startKiB, busyKiB, endKiB, startDescriptors, OpenDescriptors());
   EXPECT_EQ(OpenDescriptors(), startDescriptors);

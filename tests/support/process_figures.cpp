@@ -4,23 +4,12 @@
 #include <sys/resource.h>
 
 #include <filesystem>
-#include <fstream>
-#include <string>
 
 namespace yoriba::test {
 
-size_t ResidentKiB() {
-  malloc_trim(0);
-  std::ifstream status("/proc/self/status");
-  std::string field;
-  while (status >> field) {
-    if (field == "VmRSS:") {
-      size_t kib = 0;
-      status >> kib;
-      return kib;
-    }
-  }
-  return 0;
+size_t HeapInUseKiB() {
+  const struct mallinfo2 heap = mallinfo2();
+  return (heap.uordblks + heap.hblkhd) / 1024;
 }
 
 size_t OpenDescriptors() {

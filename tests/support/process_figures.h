@@ -1,15 +1,18 @@
 #pragma once
 
-// What this process holds, from /proc: for tests that check a host gives
-// back its memory and descriptors.
+// What this process holds: for tests that check a host gives back its
+// memory and descriptors.
 
 #include <cstddef>
 
 namespace yoriba::test {
 
-// Resident memory of this process in KiB, after handing freed heap pages back
-// to the system (so that what the allocator merely caches does not count).
-size_t ResidentKiB();
+// Heap memory this process has allocated and not freed, in KiB, over every
+// malloc arena. Unlike the resident size it does not depend on whether the
+// allocator hands freed pages back to the system, which it may not do for
+// a fragmented arena. Counts nothing under a sanitizer, whose allocator
+// replaces malloc.
+size_t HeapInUseKiB();
 size_t OpenDescriptors();
 // Raises the soft limit of open descriptors to the hard limit.
 void RaiseDescriptorLimit();
