@@ -146,16 +146,32 @@ TEST(HostChaosTest, TwoHundredGuestsBreakingOffAtRandomLeaveOneOrderForTheRest) 
     // Every break has been noticed once the roster holds just the members.
     ASSERT_TRUE(swarm.PumpUntil([&] { return room.Host().RosterNames().size() == members.size(); }, 20s))
         << room.Host().RosterNames().size() << " listed, " << members.size() << " members";
-    // A last line; once it has reached everyone, so has everything before it.
+    // A last line. The host takes a broken guest off its list before it
+    // announces the departure and sends the roster, so the last roster may
+    // still be on its way and go out after this line. Once both the line
+    // and a last roster that lists just the members have reached everyone,
+    // so has everything before them.
     const size_t last = members.front();
     room.Speak(last, kRounds, 0);
     const std::string lastEntry = Entry(room.NicknameOf(last), room.Spoken(last).back());
+    std::vector<std::string> memberNames;
+    for (size_t g : members) memberNames.push_back(room.NicknameOf(g));
+    std::sort(memberNames.begin(), memberNames.end());
+    const auto listsJustTheMembers = [&](LineId id) {
+      std::vector<std::string> names = SplitNicknameList(swarm.Text(id).substr(kRosterPrefix.size()));
+      std::sort(names.begin(), names.end());
+      return names == memberNames;
+    };
+    const auto isRoster = [&](LineId id) { return swarm.Text(id).starts_with(kRosterPrefix); };
     ASSERT_TRUE(swarm.PumpUntil(
         [&] {
           LineId id;
           if (!swarm.Find(lastEntry, id)) return false;
           return std::all_of(members.begin(), members.end(), [&](size_t g) {
-            return !swarm.Lines(g).empty() && swarm.Lines(g).back() == id;
+            const std::vector<LineId>& lines = swarm.Lines(g);
+            const auto lastRoster = std::find_if(lines.rbegin(), lines.rend(), isRoster);
+            return std::find(lines.rbegin(), lines.rend(), id) != lines.rend() && lastRoster != lines.rend() &&
+                   listsJustTheMembers(*lastRoster);
           });
         },
         20s));
@@ -216,19 +232,12 @@ TEST(HostChaosTest, TwoHundredGuestsBreakingOffAtRandomLeaveOneOrderForTheRest) 
     }
 
     // The host lists exactly the members, and so did the last roster it sent.
-    std::vector<std::string> wanted;
-    for (size_t g : members) wanted.push_back(room.NicknameOf(g));
-    std::sort(wanted.begin(), wanted.end());
     std::vector<std::string> listed = room.Host().RosterNames();
     std::sort(listed.begin(), listed.end());
-    EXPECT_EQ(listed, wanted);
-    const auto lastRoster = std::find_if(reference.rbegin(), reference.rend(), [&](LineId id) {
-      return swarm.Text(id).starts_with(kRosterPrefix);
-    });
+    EXPECT_EQ(listed, memberNames);
+    const auto lastRoster = std::find_if(reference.rbegin(), reference.rend(), isRoster);
     ASSERT_NE(lastRoster, reference.rend());
-    std::vector<std::string> sent = SplitNicknameList(swarm.Text(*lastRoster).substr(kRosterPrefix.size()));
-    std::sort(sent.begin(), sent.end());
-    EXPECT_EQ(sent, wanted);
+    EXPECT_TRUE(listsJustTheMembers(*lastRoster)) << swarm.Text(*lastRoster);
 
     std::printf("[ figures  ] %zu members %s (%zu lines, %zu rosters), %zu broken off, %d broken logins\n",
                 members.size(), oneOrder ? "with identical broadcast tails" : "NOT all in one order",

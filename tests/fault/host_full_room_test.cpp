@@ -76,7 +76,10 @@ TEST(HostFullRoomTest, TheGuestThatWouldOverflowTheRosterIsTurnedAwayAndTheNextF
   ASSERT_TRUE(swarm.PumpUntil([&] { return swarm.Ended(first) || swarm.Ended(second); }, 20s));
   const size_t refused = swarm.Ended(first) ? first : second;
   const size_t last = refused == first ? second : first;
-  ASSERT_TRUE(swarm.PumpUntil([&] { return LoggedIn(*host) == fitting; }, 20s));
+  // The refused guest's socket closes before the host takes its entry off
+  // the list: wait for both.
+  ASSERT_TRUE(swarm.PumpUntil(
+      [&] { return LoggedIn(*host) == fitting && host->RosterNames().size() == fitting; }, 20s));
   ASSERT_FALSE(swarm.Ended(last));
   names.back() = Nickname(last);
   // Guests that arrive together are listed in the order their arrivals ran.
