@@ -185,6 +185,8 @@ int Run(const QString& output) {
   WaitUntil([&] { return taro.form1.MsgLog->toPlainText().contains(QString::fromUtf8("描くね")); });
   Say(taro, "おお、楽しみ （´・ω・｀)");
   WaitUntil([&] { return hanako.form1.MsgLog->toPlainText().contains(QString::fromUtf8("楽しみ")); });
+  // The window opens on the Message page; the drawing is on the next one.
+  hanako.form1.PageControl1->setCurrentWidget(hanako.form1.WhiteBoard);
   DrawCat(hanako.form1.Image1);
   Say(hanako, "できた！");
   Say(taro, "かわいい！");

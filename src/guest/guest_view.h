@@ -17,6 +17,9 @@ class GuestView {
   virtual void AppendMessages(const std::vector<std::string>& texts) = 0;
   virtual void ReplaceNicknames(const std::vector<std::string>& names) = 0;
   virtual void SetJoinedMark(bool joined) = 0;
+  // The connection ended without the user leaving: the host closed it, the
+  // host stopped, or the network broke. Follows the emptied nickname list.
+  virtual void ConnectionLost() = 0;
   // Draw on the whiteboard's surface; RepaintWhiteboard shows the result.
   // DrawPiece may throw EConvertError after drawing the lines before the bad
   // field.

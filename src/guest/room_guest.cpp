@@ -7,6 +7,7 @@
 #include "guest/drawing_error.h"
 #include "guest/error_box_pace.h"
 #include "guest/guest_view.h"
+#include "guest/message_limit.h"
 #include "guest/received_text.h"
 #include "guest/tick_changes.h"
 #include "net/tcp_client.h"
@@ -81,6 +82,7 @@ struct RoomGuest::Impl {
   TickClock clock = std::chrono::steady_clock::now;
   ErrorBoxPace boxPace{[this] { return clock(); }};
   bool polling = false;
+  bool leaving = false;  // Disconnect is closing the connection
 };
 
 RoomGuest::RoomGuest(GuestView& view) : impl_(std::make_unique<Impl>(view)) {
@@ -98,13 +100,27 @@ void RoomGuest::Connect(const std::string& host, int32_t port) {
 
 bool RoomGuest::Connected() { return impl_->client.Connected(); }
 
-void RoomGuest::Disconnect() { impl_->client.Disconnect(); }
+void RoomGuest::Disconnect() {
+  impl_->leaving = true;
+  struct LeftWhenDone {
+    bool& leaving;
+    ~LeftWhenDone() { leaving = false; }
+  } leftWhenDone{impl_->leaving};
+  impl_->client.Disconnect();
+}
 
 void RoomGuest::SendLine(std::string_view text) {
   if (!impl_->client.Connected()) return;
   const std::string trimmed = Trim(text);
   if (trimmed.empty()) return;
   impl_->client.WriteLine(EncodeString(trimmed));
+}
+
+void RoomGuest::SendTyped(std::string_view text) {
+  if (Trim(text).empty()) return;
+  if (!Connected()) throw NotJoined();
+  CheckMessageLength(text);
+  SendLine(text);
 }
 
 void RoomGuest::Poll() {
@@ -141,6 +157,7 @@ void RoomGuest::TCPClDisconnected() {
   impl_->changes.Show();
   impl_->view.SetJoinedMark(impl_->client.Connected());
   impl_->view.ReplaceNicknames({});
+  if (!impl_->leaving) impl_->view.ConnectionLost();
 }
 
 }  // namespace yoriba

@@ -30,12 +30,19 @@ class RoomGuest {
   void Connect(const std::string& host, int32_t port);
   // The connected test: may run the disconnect handling.
   bool Connected();
-  // Closes the connection and runs the disconnect handling.
+  // Closes the connection and runs the disconnect handling; the view hears
+  // of no lost connection, since the user left.
   void Disconnect();
 
   // Trims, encodes and writes one line; nothing when not connected or when
   // the trimmed text is empty. Write errors reach the caller.
   void SendLine(std::string_view text);
+
+  // The send action's text, as typed: nothing for a text of blanks and line
+  // breaks; otherwise throws NotJoined while not connected and
+  // MessageTooLong for a text the room could not carry, so that the caller
+  // keeps it, and sends it with SendLine.
+  void SendTyped(std::string_view text);
 
   // How long one tick of the poll may hold the user-interface thread: the
   // same bound as a timed read's wait, so that a busy room's backlog is

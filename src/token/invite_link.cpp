@@ -44,6 +44,32 @@ std::optional<std::string> PercentDecoded(std::string_view text) {
   return decoded;
 }
 
+// Quotes that people and programs put around a pasted text: ASCII ones, and
+// the Shift-JIS 「」『』“”.
+constexpr std::string_view kOpeningQuotes[] = {"\"", "'", "\x81\x75", "\x81\x77", "\x81\x67"};
+constexpr std::string_view kClosingQuotes[] = {"\"", "'", "\x81\x76", "\x81\x78", "\x81\x68"};
+
+// Trims blanks, line breaks and quotes from both ends, in any mix.
+std::string WithoutBlanksAndQuotes(std::string_view text) {
+  std::string rest = Trim(text);
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (std::string_view quote : kOpeningQuotes) {
+      if (rest.starts_with(quote)) {
+        rest = Trim(std::string_view(rest).substr(quote.size()));
+        changed = true;
+      }
+    }
+    for (std::string_view quote : kClosingQuotes) {
+      if (rest.ends_with(quote)) {
+        rest = Trim(std::string_view(rest).substr(0, rest.size() - quote.size()));
+        changed = true;
+      }
+    }
+  }
+  return rest;
+}
+
 bool IsTokenCharacter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
          c == '/' || c == '=';
@@ -72,18 +98,23 @@ std::string InviteLink(std::string_view token) {
   return link;
 }
 
+std::string UnwrappedInvite(std::string_view text) {
+  const std::string bare = WithoutBlanksAndQuotes(text);
+  if (!StartsWithScheme(bare)) return bare;
+  std::string_view rest = std::string_view(bare).substr(kScheme.size());
+  if (rest.substr(0, 2) == "//") rest.remove_prefix(2);
+  // Left as it is when it does not decode, so that reading the token names
+  // the character it trips on.
+  std::optional<std::string> decoded = PercentDecoded(rest);
+  return decoded ? WithoutBlanksAndQuotes(*decoded) : std::string(rest);
+}
+
 std::string TokenFromInvite(std::string_view text) {
-  const std::string trimmed = Trim(text);
-  std::optional<std::string> token = trimmed;
-  if (StartsWithScheme(trimmed)) {
-    std::string_view rest = std::string_view(trimmed).substr(kScheme.size());
-    if (rest.substr(0, 2) == "//") rest.remove_prefix(2);
-    token = PercentDecoded(rest);
-  }
-  if (!token || !LooksLikeToken(*token)) {
+  const std::string token = UnwrappedInvite(text);
+  if (!LooksLikeToken(token)) {
     throw EConvertError("'" + std::string(text) + "' is not a Yoriba invite link or connection token");
   }
-  return *token;
+  return token;
 }
 
 }  // namespace yoriba

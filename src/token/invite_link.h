@@ -6,7 +6,7 @@
 // which link handlers lower-case.
 //
 // Reading is lenient where people and programs differ: the scheme in any
-// case, surrounding blanks, any "%XX" decoded, "+" "/" "=" also raw, a
+// case, surrounding blanks, line breaks and quotes, any "%XX" decoded, "+" "/" "=" also raw, a
 // leading "//" skipped, and a bare token without the scheme.
 
 #include <string>
@@ -15,6 +15,12 @@
 namespace yoriba {
 
 std::string InviteLink(std::string_view token);
+
+// What remains of a pasted token or invite link once the blanks, line
+// breaks and quotes around it, the scheme and the percent-encoding are gone:
+// the token, if text carries one. A link whose percent-encoding is broken
+// keeps its text after the scheme as it is.
+std::string UnwrappedInvite(std::string_view text);
 
 // The token that text carries. Throws EConvertError
 // "'<text>' is not a Yoriba invite link or connection token" unless what

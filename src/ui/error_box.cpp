@@ -1,19 +1,14 @@
 #include "ui/error_box.h"
 
-#include <QCoreApplication>
 #include <QMessageBox>
 
-#include <exception>
-
-#include "text/cp932.h"
 #include "ui/error_text.h"
+#include "ui/texts.h"
 
 namespace yoriba {
 
-void ShowErrorBox(QWidget* parent, std::string_view message) {
-  QMessageBox box(QMessageBox::Critical,
-                  ApplicationTitle(QCoreApplication::applicationFilePath()),
-                  QString::fromStdString(Cp932ToUtf8(ErrorBoxMessage(message))),
+void ShowErrorBox(QWidget* parent, const std::exception& error) {
+  QMessageBox box(QMessageBox::Critical, QString::fromUtf8(ui_texts::kWindowCaption), ErrorBoxText(error),
                   QMessageBox::Ok, parent);
   box.setTextFormat(Qt::PlainText);
   box.exec();
@@ -24,7 +19,7 @@ bool RunGuarded(QWidget* parent, const std::function<void()>& handler) {
     handler();
     return true;
   } catch (const std::exception& error) {
-    ShowErrorBox(parent, error.what());
+    ShowErrorBox(parent, error);
     return false;
   }
 }

@@ -1,6 +1,7 @@
 #include "ui/error_text.h"
 
-#include <QFileInfo>
+#include "text/cp932.h"
+#include "ui/error_sentence.h"
 
 namespace yoriba {
 
@@ -10,12 +11,10 @@ std::string ErrorBoxMessage(std::string_view message) {
   return text;
 }
 
-QString ApplicationTitle(const QString& programFilePath) {
-  QString name = QFileInfo(programFilePath).fileName();
-  const qsizetype dot = name.indexOf(u'.');
-  if (dot >= 0) name.truncate(dot);
-  if (name.size() > 1) name = name.left(1) + name.mid(1).toLower();
-  return name;
+QString ErrorBoxText(const std::exception& error) {
+  const QString message = QString::fromStdString(Cp932ToUtf8(ErrorBoxMessage(error.what())));
+  const QString sentence = ErrorSentence(error);
+  return sentence.isEmpty() ? message : sentence + u'\n' + message;
 }
 
 }  // namespace yoriba

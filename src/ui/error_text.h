@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <exception>
 #include <string>
 #include <string_view>
 
@@ -14,8 +15,9 @@ namespace yoriba {
 // does not (")" sorts before "."). The empty message stays empty.
 std::string ErrorBoxMessage(std::string_view message);
 
-// The application title: the program file's name (directory dropped) up to
-// its first ".", with every character after the first in lower case.
-QString ApplicationTitle(const QString& programFilePath);
+// What the error box shows for error: the sentence that explains it, when
+// there is one, and on a line of its own the error's message (Shift-JIS)
+// worded by ErrorBoxMessage.
+QString ErrorBoxText(const std::exception& error);
 
 }  // namespace yoriba

@@ -1,6 +1,5 @@
 #include "ui/fixed_dialog.h"
 
-#include <QKeyEvent>
 #include <QScreen>
 
 #include "ui/dialog_position.h"
@@ -31,14 +30,5 @@ int FixedDialog::Open() {
 }
 
 void FixedDialog::reject() { done(kCancel); }
-
-void FixedDialog::keyPressEvent(QKeyEvent* event) {
-  // No button answers Escape: the dialog stays open.
-  if (event->key() == Qt::Key_Escape) {
-    event->accept();
-    return;
-  }
-  QDialog::keyPressEvent(event);
-}
 
 }  // namespace yoriba

@@ -2,7 +2,7 @@
 
 // The frame shared by the host and the join dialog: a fixed 321 x 105 client
 // area with only a close button, results in the numbering callers expect,
-// Escape ignored and the close button answering Cancel.
+// and Escape and the close button answering Cancel.
 
 #include <QDialog>
 
@@ -22,11 +22,8 @@ class FixedDialog : public QDialog {
   // kYes. The fields keep what they held when the dialog last closed.
   int Open();
 
-  // The close button (and anything else that rejects) answers Cancel.
+  // Escape, the close button and anything else that rejects answer Cancel.
   void reject() override;
-
- protected:
-  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   bool openedBefore_ = false;

@@ -1,17 +1,15 @@
 #include "ui/host_dialog.h"
 
 #include <QCheckBox>
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include "text/cp932.h"
-#include "text/integer.h"
 #include "text/trim.h"
-#include "token/invite_link.h"
+#include "token/port_text.h"
 #include "token/token.h"
+#include "ui/copy_link_button.h"
 #include "ui/dialog_controls.h"
 #include "ui/error_box.h"
 #include "ui/screen_text.h"
@@ -22,14 +20,17 @@ namespace yoriba {
 TForm2::TForm2(std::string tokenKey, QWidget* owner)
     : FixedDialog(QString::fromUtf8(ui_texts::kHostDialogCaption), owner),
       tokenKey_(std::move(tokenKey)) {
+  // The port field is wide enough for five digits; the address field and
+  // the token field give up the room for it and for the copy button.
   Label2 = PlaceLabel(this, 8, 11, ui_texts::kGlobalIpLabel);
-  Edit2 = PlaceEdit(this, 72, 8, 169, "");
-  Label1 = PlaceLabel(this, 248, 11, ui_texts::kPortLabel);
-  Edit1 = PlaceEdit(this, 280, 8, 33, ui_texts::kDefaultPort);
+  Edit2 = PlaceEdit(this, 72, 8, 145, "");
+  Label1 = PlaceLabel(this, 222, 11, ui_texts::kPortLabel);
+  Edit1 = PlaceEdit(this, 256, 8, 57, ui_texts::kDefaultPort);
   Label3 = PlaceLabel(this, 8, 43, ui_texts::kTokenLabel);
-  Edit3 = PlaceEdit(this, 72, 40, 169, "");
+  Edit3 = PlaceEdit(this, 72, 40, 145, "");
   Edit3->setReadOnly(true);
-  Button4 = PlaceButton(this, 248, 37, 65, ui_texts::kCopyInviteLinkButton);
+  Button4 = new CopyLinkButton(this);
+  Button4->setGeometry(222, 37, 91, 25);
   Button4->setEnabled(false);
   Button3 = PlaceButton(this, 8, 72, 147, ui_texts::kMakeTokenButton);
   Button1 = PlaceButton(this, 160, 72, 75, ui_texts::kOkButton);
@@ -39,8 +40,8 @@ TForm2::TForm2(std::string tokenKey, QWidget* owner)
   CheckBox1 = new QCheckBox(QString::fromUtf8(ui_texts::kOpenRouterPortCheckBox), this);
   CheckBox1->setGeometry(8, 102, 305, 20);
   CheckBox1->setChecked(true);
-  // Enter in a text field takes the default button: Cancel, never OK.
-  Button2->setDefault(true);
+  // Enter in a text field confirms, as in every desktop dialog.
+  Button1->setDefault(true);
 
   setTabOrder(Edit2, Edit1);
   setTabOrder(Edit1, Button1);
@@ -61,7 +62,7 @@ TForm2::TForm2(std::string tokenKey, QWidget* owner)
 
 std::string TForm2::GetGlobalIP() const { return Trim(ProgramText(Edit2->text())); }
 
-int32_t TForm2::GetPort() const { return StrToInt(Trim(ProgramText(Edit1->text()))); }
+int32_t TForm2::GetPort() const { return PortFromText(ProgramText(Edit1->text())); }
 
 bool TForm2::GetOpenRouterPort() const { return CheckBox1->isChecked(); }
 
@@ -75,8 +76,6 @@ void TForm2::Button3Click() {
   Edit3->setText(QString::fromStdString(Cp932ToUtf8(MakeToken(address, port, tokenKey_))));
 }
 
-void TForm2::Button4Click() {
-  QGuiApplication::clipboard()->setText(ScreenText(InviteLink(ProgramText(Edit3->text()))));
-}
+void TForm2::Button4Click() { Button4->Copy(ProgramText(Edit3->text())); }
 
 }  // namespace yoriba

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "ui/copy_link_button.h"
 #include "ui/fixed_dialog.h"
 
 class QCheckBox;
@@ -25,8 +26,7 @@ class TForm2 : public FixedDialog {
 
   // Edit2 trimmed, Shift-JIS.
   std::string GetGlobalIP() const;
-  // Edit1 trimmed and read as an integer; no range test. Throws
-  // EConvertError("'<text>' is not a valid integer value").
+  // Edit1 read by PortFromText: a port from 1 to 65535, or BadPortText.
   int32_t GetPort() const;
   // Whether hosting opens the port on the home router (on unless unticked).
   bool GetOpenRouterPort() const;
@@ -45,7 +45,7 @@ class TForm2 : public FixedDialog {
   QPushButton* Button1;
   QPushButton* Button2;
   QPushButton* Button3;
-  QPushButton* Button4;  // enabled while Edit3 holds a token
+  CopyLinkButton* Button4;  // enabled while Edit3 holds a token
   QCheckBox* CheckBox1;  // open the port on the router
 
  private:

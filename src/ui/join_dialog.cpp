@@ -19,8 +19,8 @@ TForm3::TForm3(QWidget* owner) : FixedDialog(QString::fromUtf8(ui_texts::kJoinDi
   Button3 = PlaceButton(this, 8, 72, 147, ui_texts::kJoinOwnRoomButton);
   Button1 = PlaceButton(this, 160, 72, 75, ui_texts::kOkButton);
   Button2 = PlaceButton(this, 240, 72, 75, ui_texts::kCancelButton);
-  // Enter in a text field takes the default button: Cancel, never OK.
-  Button2->setDefault(true);
+  // Enter in a text field confirms, as in every desktop dialog.
+  Button1->setDefault(true);
 
   setTabOrder(Edit1, Edit2);
   setTabOrder(Edit2, Button1);
@@ -37,6 +37,13 @@ std::string TForm3::GetNickname() const { return Trim(ProgramText(Edit1->text())
 std::string TForm3::GetToken() const { return Trim(ProgramText(Edit2->text())); }
 
 void TForm3::SetToken(const std::string& token) { Edit2->setText(ScreenText(token)); }
+
+void TForm3::showEvent(QShowEvent* event) {
+  FixedDialog::showEvent(event);
+  // Typing replaces the offered nickname instead of running on after it.
+  Edit1->setFocus(Qt::OtherFocusReason);
+  Edit1->selectAll();
+}
 
 void TForm3::Button1Click() { done(kOk); }
 

@@ -36,6 +36,10 @@ class TForm3 : public FixedDialog {
   QPushButton* Button1;
   QPushButton* Button2;
   QPushButton* Button3;
+
+ protected:
+  // Each opening starts in the nickname field, its text selected.
+  void showEvent(QShowEvent* event) override;
 };
 
 }  // namespace yoriba

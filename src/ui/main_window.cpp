@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QThread>
 #include <QTimer>
@@ -22,12 +23,14 @@
 #include "text/cp932.h"
 #include "text/date_time.h"
 #include "token/token.h"
+#include "token/token_field.h"
 #include "ui/confirm_box.h"
 #include "ui/error_box.h"
 #include "ui/fonts.h"
 #include "ui/host_dialog.h"
 #include "ui/join_dialog.h"
 #include "ui/log_pane.h"
+#include "ui/room_token_bar.h"
 #include "ui/screen_text.h"
 #include "ui/send_memo.h"
 #include "ui/texts.h"
@@ -98,6 +101,10 @@ TForm1::TForm1(std::string tokenKey)
   Splitter2->setStretchFactor(0, 1);
   Splitter2->setStretchFactor(1, 0);
   setCentralWidget(Splitter2);
+  // Shown only while hosting.
+  TokenBar = new RoomTokenBar(this);
+  statusBar()->addWidget(TokenBar, 1);
+  statusBar()->hide();
   // 633 x 481 outside with the frame of the original platform.
   resize(625, 454);
   Splitter2->setSizes({454 - kInputAreaHeight, kInputAreaHeight});
@@ -176,7 +183,8 @@ void TForm1::BuildPages() {
   PageControl1->addTab(TabSheet2, Text(ui_texts::kMessagePage));
   PageControl1->addTab(WhiteBoard, Text(ui_texts::kWhiteBoardPage));
   PageControl1->addTab(TabSheet1, Text(ui_texts::kDebugPage));
-  PageControl1->setCurrentWidget(WhiteBoard);
+  // The instructions greet the user on the Message page.
+  PageControl1->setCurrentWidget(TabSheet2);
 }
 
 void TForm1::BuildInputArea() {
@@ -269,13 +277,20 @@ void TForm1::Server1Click() {
   if (Server1->isChecked()) {
     host_->StopHosting();
   } else if (form2_->Open() == FixedDialog::kOk) {
-    MsgLog->clear();
     const int32_t port = form2_->GetPort();
     host_->Start(port, form2_->GetGlobalIP(), tokenKey_);
+    // Only a room that opened replaces what the log held.
+    MsgLog->clear();
     if (form2_->GetOpenRouterPort()) OpenRouterPort();
   }
   if (!host_->Active() && portMapper_) portMapper_->Stop();
   Server1->setChecked(host_->Active());
+  ShowRoomToken();
+}
+
+void TForm1::ShowRoomToken() {
+  if (host_->Active()) TokenBar->ShowToken(MakeToken(form2_->GetGlobalIP(), host_->ListenPort(), tokenKey_));
+  statusBar()->setVisible(host_->Active());
 }
 
 void TForm1::OpenRouterPort() {
@@ -293,6 +308,7 @@ void TForm1::OutsideAddressFound(const std::string& address) {
   if (!host_->Active() || !form2_->GetGlobalIP().empty()) return;
   form2_->Edit2->setText(QString::fromStdString(address));
   host_->AddAddressLine(address, tokenKey_);
+  ShowRoomToken();
 }
 
 void TForm1::Client1Click() {
@@ -300,16 +316,17 @@ void TForm1::Client1Click() {
     if (confirm_(Text(ui_texts::kLeaveQuestion))) guest_->Disconnect();
   } else {
     const int result = form3_->Open();
+    // The log is cleared only once the new connection is up: a join that
+    // fails keeps the conversation.
     if (result == FixedDialog::kOk) {
-      MsgLog->clear();
       guest_->Nickname = form3_->GetNickname();
-      const std::optional<TokenTarget> target = ReadToken(form3_->GetToken(), tokenKey_);
-      if (!target) return;
-      guest_->Connect(target->host, target->port);
-    } else if (result == FixedDialog::kYes && Server1->isChecked()) {
+      const TokenTarget target = ReadTokenField(form3_->GetToken(), tokenKey_);
+      guest_->Connect(target.host, target.port);
       MsgLog->clear();
+    } else if (result == FixedDialog::kYes && Server1->isChecked()) {
       guest_->Nickname = form3_->GetNickname();
       guest_->Connect("localhost", host_->ListenPort());
+      MsgLog->clear();
     }
   }
   Client1->setChecked(guest_->Connected());
@@ -322,7 +339,9 @@ void TForm1::N1Click() {
 }
 
 void TForm1::SendBtnClick() {
-  guest_->SendLine(MemoTextToSend(SendMsg->toPlainText()));
+  // A text that is refused stays in the memo: the error leaves before it is
+  // emptied.
+  guest_->SendTyped(MemoTextToSend(SendMsg->toPlainText()));
   SendMsg->clear();
 }
 
@@ -372,6 +391,10 @@ void TForm1::ReplaceNicknames(const std::vector<std::string>& names) {
 
 void TForm1::SetJoinedMark(bool joined) { Client1->setChecked(joined); }
 
+void TForm1::ConnectionLost() {
+  AppendToLog(*MsgLog, ScreenText(CurrentDateTimeText()) + u' ' + Text(ui_texts::kConnectionLostLine));
+}
+
 void TForm1::DrawPiece(std::string_view payload) { board_.DrawPiece(payload); }
 
 void TForm1::ClearWhiteboard() { board_.Clear(); }
@@ -380,7 +403,7 @@ void TForm1::ClearWhiteboard() { board_.Clear(); }
 // changed on the whiteboard meanwhile.
 void TForm1::RepaintWhiteboard() { Image1->update(); }
 
-void TForm1::ReportError(const std::exception& error) { ShowErrorBox(this, error.what()); }
+void TForm1::ReportError(const std::exception& error) { ShowErrorBox(this, error); }
 
 void TForm1::AddDebugLine(std::string_view message) {
   std::string line = CurrentDateTimeText();

@@ -32,6 +32,7 @@ namespace yoriba {
 class PortMapper;
 class RoomGuest;
 class RoomHost;
+class RoomTokenBar;
 class SendMemo;
 class TForm2;
 class TForm3;
@@ -75,6 +76,7 @@ class TForm1 : public QMainWindow, public GuestView {
   void AppendMessages(const std::vector<std::string>& texts) override;
   void ReplaceNicknames(const std::vector<std::string>& names) override;
   void SetJoinedMark(bool joined) override;
+  void ConnectionLost() override;
   void DrawPiece(std::string_view payload) override;
   void ClearWhiteboard() override;
   void RepaintWhiteboard() override;
@@ -104,6 +106,7 @@ class TForm1 : public QMainWindow, public GuestView {
   SendMemo* SendMsg;
   QPushButton* SendBtn;
   QTimer* Timer1;
+  RoomTokenBar* TokenBar;  // in the status bar, shown while hosting
 
  protected:
   void closeEvent(QCloseEvent* event) override;  // FormClose
@@ -119,6 +122,7 @@ class TForm1 : public QMainWindow, public GuestView {
   void DrainDebugLines();
   void OpenRouterPort();
   void OutsideAddressFound(const std::string& address);
+  void ShowRoomToken();
 
   const std::string tokenKey_;
   Confirmation confirm_;

@@ -36,6 +36,13 @@ inline constexpr std::array<const char*, 13> kInstructionLines = {
     "自分が立てたｽﾚには ｼﾞｻｸｼﾞｴﾝ で入れるよ！（´・ω・｀)b",
 };
 
+// Written into the message log, after the date-time text, when the
+// connection ends without the user leaving.
+inline constexpr const char* kConnectionLostLine = "ホストとの接続が切れました";
+
+// The status bar while hosting: the room's token and its copy button.
+inline constexpr const char* kRoomTokenLabel = "このｽﾚのﾌｼｱﾅｻﾝ :";
+
 // Asked before leaving a room.
 inline constexpr const char* kLeaveQuestion = "なんでｽﾚすぐ閉じちゃうん？（´・ω・｀)";
 
@@ -47,11 +54,14 @@ inline constexpr const char* kConfirmCancel = "キャンセル";
 inline constexpr const char* kHostDialogCaption = "ｽﾚを立てる";
 inline constexpr const char* kGlobalIpLabel = "ｸﾞﾛｰﾊﾞﾙIP :";
 inline constexpr const char* kPortLabel = "ﾎﾟｰﾄ :";
-inline constexpr const char* kDefaultPort = "23";
+// Any user may open it: ports below 1024 need the administrator's rights.
+inline constexpr const char* kDefaultPort = "4000";
 inline constexpr const char* kTokenLabel = "ﾌｼｱﾅｻﾝ :";
 inline constexpr const char* kMakeTokenButton = "ﾌｼｱﾅｻﾝを作る";
 // Copies the token shown as an invite link (yoriba:...).
 inline constexpr const char* kCopyInviteLinkButton = "ﾘﾝｸをｺﾋﾟｰ";
+// The copy button's caption for a moment after a copy.
+inline constexpr const char* kCopiedButton = "ｺﾋﾟｰしました";
 inline constexpr const char* kOkButton = "おｋ";
 inline constexpr const char* kCancelButton = "やめる";
 inline constexpr const char* kOpenRouterPortCheckBox = "ﾙｰﾀｰのﾎﾟｰﾄを開ける (UPnP)";
@@ -61,5 +71,36 @@ inline constexpr const char* kJoinDialogCaption = "ｽﾚを開く";
 inline constexpr const char* kNicknameLabel = "ｺﾃ :";
 inline constexpr const char* kDefaultNicknameField = "名無しさん";
 inline constexpr const char* kJoinOwnRoomButton = "ｼﾞｻｸｼﾞｴﾝする";
+
+// Error sentences: what happened and what to try, shown above the error's
+// own message.
+inline constexpr const char* kBadTokenSentence =
+    "ﾌｼｱﾅｻﾝが正しくありません。ｽﾚを立てた人からもらった YR で始まる ﾌｼｱﾅｻﾝ か "
+    "yoriba: で始まるﾘﾝｸを、欠けないようにそのまま貼り付けてください。";
+inline constexpr const char* kBadPortSentence =
+    "ﾎﾟｰﾄは 1 から 65535 までの数字で入れてください（例えば 4000）。";
+inline constexpr const char* kRefusedSentence =
+    "ｽﾚにつながりませんでした。ｽﾚがもう閉じているか、ﾌｼｱﾅｻﾝが古いのかもしれません。"
+    "ｽﾚを立てた人に確かめてください。";
+inline constexpr const char* kNoAnswerSentence =
+    "ｽﾚを立てた人のﾊﾟｿｺﾝから返事がありません。ｸﾞﾛｰﾊﾞﾙIPが合っているか、ﾙｰﾀｰでﾎﾟｰﾄが"
+    "開いているか、ｽﾚを立てた人に確かめてもらってください。";
+inline constexpr const char* kHostUnknownSentence =
+    "ﾌｼｱﾅｻﾝのｱﾄﾞﾚｽが見つかりません。ﾈｯﾄﾜｰｸにつながっているか確かめて、"
+    "ｽﾚを立てた人にｱﾄﾞﾚｽを確かめてもらってください。";
+inline constexpr const char* kNetworkUnreachableSentence =
+    "ﾈｯﾄﾜｰｸにつながっていません。このﾊﾟｿｺﾝのﾈｯﾄﾜｰｸの接続を確かめてください。";
+inline constexpr const char* kConnectionLostSentence =
+    "ｽﾚとの接続が切れました。ﾒﾆｭｰの ｽﾚを開く からもう一度入ってください。";
+inline constexpr const char* kLowPortSentence =
+    "1024 より小さいﾎﾟｰﾄは管理者の権限がないと開けません。1024 以上のﾎﾟｰﾄ（例えば 4000）にしてください。";
+inline constexpr const char* kPortInUseSentence =
+    "このﾎﾟｰﾄはもう他のﾌﾟﾛｸﾞﾗﾑが使っています。別のﾎﾟｰﾄにするか、そのﾌﾟﾛｸﾞﾗﾑを終わらせてください。";
+inline constexpr const char* kNotJoinedSentence =
+    "接続していません。ﾒﾆｭｰの ｽﾚを開く でｽﾚに入ってから送ってください。書いた文はそのまま残っています。";
+// %1: the longest message in bytes, that is half-width characters.
+inline constexpr const char* kMessageTooLongSentence =
+    "ﾒｯｾｰｼﾞが長すぎて送れません。一度に送れるのは半角で %1 文字（全角ならその半分）までです。"
+    "分けて送ってください。";
 
 }  // namespace yoriba::ui_texts

@@ -238,11 +238,11 @@ TEST_P(GuestEndingTest, DisconnectHandlingRunsOnceAndNoHalfLineShows) {
     EXPECT_EQ(shown.size(), 5u);
   }
   for (size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(shown[i], "append:line " + std::to_string(i));
-  const std::vector<std::string> handling = {"mark:off", "names:"};
-  ASSERT_GE(view.calls.size(), 2u);
-  EXPECT_TRUE(std::equal(handling.begin(), handling.end(), view.calls.end() - 2)) << view.calls.back();
+  const std::vector<std::string> handling = {"mark:off", "names:", "lost"};
+  ASSERT_GE(view.calls.size(), 3u);
+  EXPECT_TRUE(std::equal(handling.begin(), handling.end(), view.calls.end() - 3)) << view.calls.back();
   EXPECT_EQ(std::count(view.calls.begin(), view.calls.end(), "mark:off"), 1);
-  EXPECT_EQ(view.calls.size(), shown.size() + 2);
+  EXPECT_EQ(view.calls.size(), shown.size() + 3);
 }
 
 std::string HalfOf(std::string_view text) {

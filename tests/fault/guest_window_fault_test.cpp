@@ -74,6 +74,8 @@ TEST(GuestWindowFaultTest, FloodOfMalformedPiecesShowsOneErrorBoxAndResetEndsThe
   }
   QStringList wanted;
   for (int i = 0; i < kMalformed; ++i) wanted << QStringLiteral("line %1").arg(i);
+  ASSERT_FALSE(shown.isEmpty());
+  EXPECT_TRUE(shown.takeLast().endsWith(QString::fromUtf8(" ホストとの接続が切れました")));  // the reset is told
   EXPECT_EQ(shown, wanted);
 }
 

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "codec/base64.h"
+#include "guest/message_limit.h"
 #include "guest/tick_changes.h"
 #include "protocol/fixed_texts.h"
 #include "support/chat_lines.h"
@@ -247,9 +248,9 @@ TEST_F(RoomGuestTest, HostClosingAfter500LinesShowsThemAllBeforeTheDisconnectHan
   for (int i = 0; i < 500; ++i) lines.push_back("append:line " + std::to_string(i));
   EXPECT_EQ(view.Only("append:"), lines);
   EXPECT_EQ(view.Only("names:"), (std::vector<std::string>{"names:[Taro][Jiro]", "names:"}));
-  ASSERT_GE(view.calls.size(), 2u);
-  EXPECT_EQ(std::vector<std::string>(view.calls.end() - 2, view.calls.end()),
-            (std::vector<std::string>{"mark:off", "names:"}));
+  ASSERT_GE(view.calls.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(view.calls.end() - 3, view.calls.end()),
+            (std::vector<std::string>{"mark:off", "names:", "lost"}));
 }
 
 TEST_F(RoomGuestTest, LineThatIsNotBase64IsDroppedAndTheNextShown) {
@@ -275,24 +276,37 @@ TEST_F(RoomGuestTest, OrderlyCloseShowsWhatCameFirstThenEndsTheConnection) {
   host.SendLine("first");
   host.SendLine("second");
   host.Close();
-  ASSERT_TRUE(PollUntilCalls(4));
+  ASSERT_TRUE(PollUntilCalls(5));
   EXPECT_EQ(view.calls, (std::vector<std::string>{"append:first", "append:second", "mark:off",
-                                                  "names:"}));
+                                                  "names:", "lost"}));
   EXPECT_FALSE(guest.Connected());
-  EXPECT_EQ(view.calls.size(), 4u);  // the disconnect handling ran once
+  EXPECT_EQ(view.calls.size(), 5u);  // the disconnect handling ran once
 }
 
 TEST_F(RoomGuestTest, ResetEndsTheConnectionLikeAnOrderlyClose) {
   Join();
   host.Reset();
-  ASSERT_TRUE(PollUntilCalls(2));
-  EXPECT_EQ(view.calls, (std::vector<std::string>{"mark:off", "names:"}));
+  ASSERT_TRUE(PollUntilCalls(3));
+  EXPECT_EQ(view.calls, (std::vector<std::string>{"mark:off", "names:", "lost"}));
   EXPECT_FALSE(guest.Connected());
+}
+
+TEST_F(RoomGuestTest, TypedTextIsRefusedRatherThanLost) {
+  EXPECT_THROW(guest.SendTyped("hello"), NotJoined);
+  EXPECT_NO_THROW(guest.SendTyped(" \r\n "));  // nothing to send, nothing to keep
+
+  Join();
+  const std::string longest(LongestMessageLength(), 'a');
+  EXPECT_THROW(guest.SendTyped(longest + "a"), MessageTooLong);
+  guest.SendTyped("\r\n" + longest + "\r\n");
+  EXPECT_EQ(host.ReadLine(), longest);  // trimmed, whole, and nothing before it
+  EXPECT_TRUE(guest.Connected());
 }
 
 TEST_F(RoomGuestTest, DisconnectRunsTheHandlingAndClosesTowardsTheHost) {
   Join();
   guest.Disconnect();
+  // Leaving is the user's own doing: no lost connection to tell of.
   EXPECT_EQ(view.calls, (std::vector<std::string>{"mark:off", "names:"}));
   EXPECT_FALSE(guest.Connected());
   EXPECT_EQ(host.ReadRawLine(), std::nullopt);  // end of stream

@@ -33,6 +33,7 @@ class RecordingView : public GuestView {
     calls.push_back("names:" + joined);
   }
   void SetJoinedMark(bool joined) override { calls.push_back(joined ? "mark:on" : "mark:off"); }
+  void ConnectionLost() override { calls.push_back("lost"); }
   void DrawPiece(std::string_view payload) override {
     calls.push_back("draw:" + std::string(payload));
     if (!drawError.empty()) throw std::runtime_error(drawError);

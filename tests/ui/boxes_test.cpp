@@ -37,8 +37,7 @@ TEST(ErrorBox, GuardShowsTheEscapedErrorAndGoesOn) {
   EXPECT_EQ(seen.text, QStringLiteral("'' is not a valid integer value."));
   EXPECT_EQ(seen.icon, QMessageBox::Critical);
   EXPECT_EQ(seen.buttons, 1);
-  EXPECT_EQ(seen.caption, ApplicationTitle(QCoreApplication::applicationFilePath()));
-  EXPECT_FALSE(seen.caption.isEmpty());
+  EXPECT_EQ(seen.caption, QStringLiteral("Yoriba"));  // the program's name, whatever its file is called
 }
 
 TEST(ErrorBox, ShiftJisMessageIsShownAsJapanese) {

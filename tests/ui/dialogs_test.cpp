@@ -14,6 +14,7 @@
 #include "ui/host_dialog.h"
 #include "ui/join_dialog.h"
 #include "ui/texts.h"
+#include "instance.h"
 #include "ui_test_support.h"
 
 namespace yoriba {
@@ -64,16 +65,21 @@ TEST_F(DialogsTest, HostDialogLayout) {
   EXPECT_EQ(form2.Label2->text(), QString::fromUtf8("ｸﾞﾛｰﾊﾞﾙIP :"));
   EXPECT_EQ(form2.Label2->pos(), QPoint(8, 11));
   EXPECT_EQ(form2.Label1->text(), QString::fromUtf8("ﾎﾟｰﾄ :"));
-  EXPECT_EQ(form2.Label1->pos(), QPoint(248, 11));
+  EXPECT_EQ(form2.Label1->pos(), QPoint(222, 11));
   EXPECT_EQ(form2.Label3->text(), QString::fromUtf8("ﾌｼｱﾅｻﾝ :"));
   EXPECT_EQ(form2.Label3->pos(), QPoint(8, 43));
-  EXPECT_EQ(form2.Edit2->geometry(), QRect(72, 8, 169, 20));
+  EXPECT_EQ(form2.Edit2->geometry(), QRect(72, 8, 145, 20));
   EXPECT_EQ(form2.Edit2->text(), QString());
-  EXPECT_EQ(form2.Edit1->geometry(), QRect(280, 8, 33, 20));
-  EXPECT_EQ(form2.Edit1->text(), QStringLiteral("23"));
-  EXPECT_EQ(form2.Edit3->geometry(), QRect(72, 40, 169, 20));
+  EXPECT_EQ(form2.Edit1->geometry(), QRect(256, 8, 57, 20));
+  EXPECT_EQ(form2.Edit1->text(), QStringLiteral("4000"));  // a port any user may open
+  // The port label sits between the two fields, and five digits fit the
+  // port field (its frame and margins take a few pixels on each side).
+  EXPECT_GE(form2.Label1->geometry().left(), form2.Edit2->geometry().right());
+  EXPECT_LE(form2.Label1->geometry().right(), form2.Edit1->geometry().left());
+  EXPECT_LE(form2.Edit1->fontMetrics().horizontalAdvance(QStringLiteral("65535")) + 12, form2.Edit1->width());
+  EXPECT_EQ(form2.Edit3->geometry(), QRect(72, 40, 145, 20));
   EXPECT_TRUE(form2.Edit3->isReadOnly());
-  EXPECT_EQ(form2.Button4->geometry(), QRect(248, 37, 65, 25));
+  EXPECT_EQ(form2.Button4->geometry(), QRect(222, 37, 91, 25));
   EXPECT_EQ(form2.Button4->text(), QString::fromUtf8("ﾘﾝｸをｺﾋﾟｰ"));
   EXPECT_FALSE(form2.Button4->isEnabled());  // no token yet
   EXPECT_EQ(form2.Button3->geometry(), QRect(8, 72, 147, 25));
@@ -82,8 +88,8 @@ TEST_F(DialogsTest, HostDialogLayout) {
   EXPECT_EQ(form2.Button1->text(), QString::fromUtf8("おｋ"));
   EXPECT_EQ(form2.Button2->geometry(), QRect(240, 72, 75, 25));
   EXPECT_EQ(form2.Button2->text(), QString::fromUtf8("やめる"));
-  EXPECT_TRUE(form2.Button2->isDefault());
-  EXPECT_FALSE(form2.Button1->isDefault());
+  EXPECT_TRUE(form2.Button1->isDefault());
+  EXPECT_FALSE(form2.Button2->isDefault());
   EXPECT_EQ(form2.CheckBox1->geometry(), QRect(8, 102, 305, 20));
   EXPECT_EQ(form2.CheckBox1->text(), QString::fromUtf8("ﾙｰﾀｰのﾎﾟｰﾄを開ける (UPnP)"));
   EXPECT_TRUE(form2.CheckBox1->isChecked());
@@ -108,7 +114,8 @@ TEST_F(DialogsTest, JoinDialogLayout) {
   EXPECT_EQ(form3.Button3->text(), QString::fromUtf8("ｼﾞｻｸｼﾞｴﾝする"));
   EXPECT_EQ(form3.Button1->geometry(), QRect(160, 72, 75, 25));
   EXPECT_EQ(form3.Button2->geometry(), QRect(240, 72, 75, 25));
-  EXPECT_TRUE(form3.Button2->isDefault());
+  EXPECT_TRUE(form3.Button1->isDefault());
+  EXPECT_FALSE(form3.Button2->isDefault());
   EXPECT_EQ(TabChain(form3.Edit1, 5), (std::vector<QWidget*>{form3.Edit1, form3.Edit2, form3.Button1,
                                                              form3.Button2, form3.Button3}));
 }
@@ -130,11 +137,12 @@ TEST_F(DialogsTest, HostDialogResults) {
   const ResultCase cases[] = {
       {"OkButton", [](TForm2& d, TForm3&) { QTest::mouseClick(d.Button1, Qt::LeftButton); }, 1},
       {"CancelButton", [](TForm2& d, TForm3&) { QTest::mouseClick(d.Button2, Qt::LeftButton); }, 2},
-      {"EnterInAddress", [](TForm2& d, TForm3&) { PressIn(d.Edit2, Qt::Key_Return); }, 2},
-      {"EnterInPort", [](TForm2& d, TForm3&) { PressIn(d.Edit1, Qt::Key_Return); }, 2},
-      {"KeypadEnterInPort", [](TForm2& d, TForm3&) { PressIn(d.Edit1, Qt::Key_Enter); }, 2},
-      {"EnterInToken", [](TForm2& d, TForm3&) { PressIn(d.Edit3, Qt::Key_Return); }, 2},
+      {"EnterInAddress", [](TForm2& d, TForm3&) { PressIn(d.Edit2, Qt::Key_Return); }, 1},
+      {"EnterInPort", [](TForm2& d, TForm3&) { PressIn(d.Edit1, Qt::Key_Return); }, 1},
+      {"KeypadEnterInPort", [](TForm2& d, TForm3&) { PressIn(d.Edit1, Qt::Key_Enter); }, 1},
+      {"EnterInToken", [](TForm2& d, TForm3&) { PressIn(d.Edit3, Qt::Key_Return); }, 1},
       {"EnterOnOkButton", [](TForm2& d, TForm3&) { PressIn(d.Button1, Qt::Key_Return); }, 1},
+      {"EnterOnCancelButton", [](TForm2& d, TForm3&) { PressIn(d.Button2, Qt::Key_Return); }, 2},
       {"EnterOnMakeTokenButtonStaysOpen",
        [](TForm2& d, TForm3&) {
          PressIn(d.Button3, Qt::Key_Return);
@@ -143,17 +151,12 @@ TEST_F(DialogsTest, HostDialogResults) {
          EXPECT_FALSE(d.Edit3->text().isEmpty());
          PressIn(d.Edit2, Qt::Key_Return);
        },
-       2},
-      {"CloseButton", [](TForm2& d, TForm3&) { d.close(); }, 2},
-      {"EscapeDoesNothing",
-       [](TForm2& d, TForm3&) {
-         PressIn(d.Edit1, Qt::Key_Escape);
-         QTest::keyClick(&d, Qt::Key_Escape);
-         QTest::qWait(50);
-         EXPECT_TRUE(d.isVisible());
-         QTest::mouseClick(d.Button1, Qt::LeftButton);
-       },
        1},
+      {"CloseButton", [](TForm2& d, TForm3&) { d.close(); }, 2},
+      {"EscapeInAddress", [](TForm2& d, TForm3&) { PressIn(d.Edit2, Qt::Key_Escape); }, 2},
+      {"EscapeInPort", [](TForm2& d, TForm3&) { PressIn(d.Edit1, Qt::Key_Escape); }, 2},
+      {"EscapeInToken", [](TForm2& d, TForm3&) { PressIn(d.Edit3, Qt::Key_Escape); }, 2},
+      {"EscapeOnOkButton", [](TForm2& d, TForm3&) { PressIn(d.Button1, Qt::Key_Escape); }, 2},
   };
   for (const ResultCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -167,19 +170,16 @@ TEST_F(DialogsTest, JoinDialogResults) {
       {"OkButton", [](TForm2&, TForm3& d) { QTest::mouseClick(d.Button1, Qt::LeftButton); }, 1},
       {"CancelButton", [](TForm2&, TForm3& d) { QTest::mouseClick(d.Button2, Qt::LeftButton); }, 2},
       {"OwnRoomButton", [](TForm2&, TForm3& d) { QTest::mouseClick(d.Button3, Qt::LeftButton); }, 6},
-      {"EnterInNickname", [](TForm2&, TForm3& d) { PressIn(d.Edit1, Qt::Key_Return); }, 2},
-      {"EnterInToken", [](TForm2&, TForm3& d) { PressIn(d.Edit2, Qt::Key_Return); }, 2},
+      {"EnterInNickname", [](TForm2&, TForm3& d) { PressIn(d.Edit1, Qt::Key_Return); }, 1},
+      {"EnterInToken", [](TForm2&, TForm3& d) { PressIn(d.Edit2, Qt::Key_Return); }, 1},
+      {"KeypadEnterInToken", [](TForm2&, TForm3& d) { PressIn(d.Edit2, Qt::Key_Enter); }, 1},
+      {"EnterOnCancelButton", [](TForm2&, TForm3& d) { PressIn(d.Button2, Qt::Key_Return); }, 2},
       {"EnterOnOwnRoomButton", [](TForm2&, TForm3& d) { PressIn(d.Button3, Qt::Key_Return); }, 6},
       {"EnterOnOkButton", [](TForm2&, TForm3& d) { PressIn(d.Button1, Qt::Key_Return); }, 1},
       {"CloseButton", [](TForm2&, TForm3& d) { d.close(); }, 2},
-      {"EscapeDoesNothing",
-       [](TForm2&, TForm3& d) {
-         PressIn(d.Edit2, Qt::Key_Escape);
-         QTest::qWait(50);
-         EXPECT_TRUE(d.isVisible());
-         QTest::mouseClick(d.Button3, Qt::LeftButton);
-       },
-       6},
+      {"EscapeInNickname", [](TForm2&, TForm3& d) { PressIn(d.Edit1, Qt::Key_Escape); }, 2},
+      {"EscapeInToken", [](TForm2&, TForm3& d) { PressIn(d.Edit2, Qt::Key_Escape); }, 2},
+      {"EscapeOnOwnRoomButton", [](TForm2&, TForm3& d) { PressIn(d.Button3, Qt::Key_Escape); }, 2},
   };
   for (const ResultCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -187,16 +187,15 @@ TEST_F(DialogsTest, JoinDialogResults) {
   }
 }
 
-TEST_F(DialogsTest, GetPortTrimsAndParsesWithoutRangeTest) {
+TEST_F(DialogsTest, GetPortTrimsAndParses) {
   struct Case {
     const char* name;
     const char* field;
     int32_t port;
   };
   const Case cases[] = {
-      {"Blanks", " 23 ", 23},   {"LeadingZero", "023", 23}, {"Dollar", "$17", 23},
-      {"ZeroX", "0x17", 23},    {"Negative", "-1", -1},     {"AboveRange", "65536", 65536},
-      {"Zero", "0", 0},         {"Tab", "\t23\t", 23},
+      {"Blanks", " 23 ", 23}, {"LeadingZero", "023", 23}, {"Dollar", "$17", 23},
+      {"ZeroX", "0x17", 23},  {"Tab", "\t23\t", 23},     {"Highest", "65535", 65535},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -217,6 +216,9 @@ TEST_F(DialogsTest, GetPortErrorNamesTheTrimmedText) {
       {"TrailingLetter", "23a", "'23a' is not a valid integer value"},
       {"InnerBlank", " 2 3 ", "'2 3' is not a valid integer value"},
       {"FullWidthDigits", "２３", "'\x82\x51\x82\x52' is not a valid integer value"},
+      {"Negative", "-1", "Port -1 is not between 1 and 65535"},
+      {"Zero", "0", "Port 0 is not between 1 and 65535"},
+      {"AboveRange", "65536", "Port 65536 is not between 1 and 65535"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -245,6 +247,7 @@ TEST_F(DialogsTest, MakeTokenButtonShowsTheTokenOfTheFieldsAtThatMoment) {
   const QString token23 = Screen(MakeToken("127.0.0.1", 23, kKey));
   const QString token24 = Screen(MakeToken("127.0.0.1", 24, kKey));
   ASSERT_NE(token23, token24);
+  form2.Edit1->setText(QStringLiteral("23"));
   OpenAnd(form2, [&](FixedDialog*) {
     QTest::keyClicks(form2.Edit2, QStringLiteral("127.0.0.1"));
     QTest::mouseClick(form2.Button3, Qt::LeftButton);
@@ -279,8 +282,19 @@ TEST_F(DialogsTest, MakeTokenWithBadPortShowsTheErrorAndKeepsTheToken) {
     QTest::mouseClick(form2.Button2, Qt::LeftButton);
   });
   EXPECT_TRUE(seen.shown);
-  EXPECT_EQ(seen.text, QStringLiteral("'' is not a valid integer value."));
+  EXPECT_EQ(seen.text, QString::fromUtf8(ui_texts::kBadPortSentence) + QStringLiteral("\n'' is not a valid integer value."));
   EXPECT_EQ(seen.icon, QMessageBox::Critical);
+  EXPECT_EQ(form2.Edit3->text(), before);
+
+  // A port out of range makes no token either.
+  BoxSeen range;
+  OpenAnd(form2, [&](FixedDialog*) {
+    test::Instance::Retype(form2.Edit1, QStringLiteral("99999"));
+    AnswerMessageBox(range);
+    QTest::mouseClick(form2.Button3, Qt::LeftButton);
+    QTest::mouseClick(form2.Button2, Qt::LeftButton);
+  });
+  EXPECT_TRUE(range.text.endsWith(QStringLiteral("\nPort 99999 is not between 1 and 65535."))) << range.text.toStdString();
   EXPECT_EQ(form2.Edit3->text(), before);
 }
 
@@ -298,6 +312,10 @@ TEST_F(DialogsTest, CopyLinkButtonCopiesTheTokenShownAsAnInviteLink) {
     EXPECT_EQ(TabChain(form2.Edit3, 3), (std::vector<QWidget*>{form2.Edit3, form2.Button4, form2.Button3}));
     QTest::mouseClick(form2.Button4, Qt::LeftButton);
     EXPECT_TRUE(form2.isVisible());  // the dialog stays open
+    // It says so for a moment.
+    EXPECT_EQ(form2.Button4->text(), QString::fromUtf8("ｺﾋﾟｰしました"));
+    EXPECT_TRUE(test::WaitUntil([&] { return form2.Button4->text() == QString::fromUtf8("ﾘﾝｸをｺﾋﾟｰ"); },
+                                std::chrono::milliseconds(CopyLinkButton::kCopiedShownMs + 3000)));
     QTest::mouseClick(form2.Button2, Qt::LeftButton);
   });
   // The token "YRcVly3tHWuB7QfkFASmgwODA=" with its "=" encoded.
@@ -306,7 +324,20 @@ TEST_F(DialogsTest, CopyLinkButtonCopiesTheTokenShownAsAnInviteLink) {
 
 TEST_F(DialogsTest, MakeTokenWithEmptyAddress) {
   form2.Button3Click();
-  EXPECT_EQ(form2.Edit3->text(), Screen(MakeToken("", 23, kKey)));
+  EXPECT_EQ(form2.Edit3->text(), Screen(MakeToken("", 4000, kKey)));
+}
+
+TEST_F(DialogsTest, JoinDialogOpensWithTheNicknameSelected) {
+  for (int opening = 0; opening < 2; ++opening) {
+    SCOPED_TRACE(opening);
+    form3.Edit2->setFocus();  // wherever the focus was left
+    OpenAnd(form3, [&](FixedDialog*) {
+      EXPECT_TRUE(form3.Edit1->hasFocus());
+      test::TypeText(QApplication::focusWidget(), QString::fromUtf8("ゆき"));
+      EXPECT_EQ(form3.Edit1->text(), QString::fromUtf8("ゆき"));
+      QTest::mouseClick(form3.Button2, Qt::LeftButton);
+    });
+  }
 }
 
 TEST_F(DialogsTest, FieldsAreKeptBetweenOpenings) {

@@ -2,6 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <functional>
+#include <string>
+
+#include "guest/message_limit.h"
+#include "net/socket_error.h"
+#include "text/convert_error.h"
+#include "token/port_text.h"
+#include "token/token_field.h"
+#include "token/token_key.h"
+#include "ui/texts.h"
+
 namespace yoriba {
 namespace {
 
@@ -31,25 +43,89 @@ TEST(ErrorBoxMessage, AppendsAFullStopWhenTheLastByteSortsAfterIt) {
   }
 }
 
-TEST(ApplicationTitle, FileNameUpToTheFirstDotRestInLowerCase) {
+// Runs what throws and gives the box text of what it threw.
+QString BoxTextOf(const std::function<void()>& raise) {
+  try {
+    raise();
+  } catch (const std::exception& error) {
+    return ErrorBoxText(error);
+  }
+  ADD_FAILURE() << "nothing thrown";
+  return {};
+}
+
+TEST(ErrorBoxText, EachErrorAPersonMeetsGetsItsSentenceAboveTheOriginalMessage) {
+  const std::string key(kDefaultTokenKey);
   struct Case {
     const char* name;
-    QString path;
-    QString title;
+    std::function<void()> raise;
+    const char* sentence;
+    QString original;
   };
   const Case cases[] = {
-      {"WindowsName", "C:/Program Files/Yoriba.exe", "Yoriba"},
-      {"UpperCase", "/opt/YORIBA.EXE", "Yoriba"},
-      {"LowerCaseKeepsItsFirstLetter", "/work/build/yoriba", "yoriba"},
-      {"FirstDotOnly", "/x/My.Chat.App", "My"},
-      {"DotInDirectoryIgnored", "/a.b/ChatProgram", "Chatprogram"},
-      {"OneLetter", "/bin/Q", "Q"},
-      {"LeadingDot", "/bin/.hidden", ""},
+      {"token that is no token", [&] { ReadTokenField("hello", key); }, ui_texts::kBadTokenSentence,
+       "'hello' is not a Yoriba invite link or connection token."},
+      {"token of the prefix alone", [&] { ReadTokenField("YR", key); }, ui_texts::kBadTokenSentence,
+       "'YR' holds no address and port."},
+      {"token body of a wrong size", [&] { ReadTokenField("YRabc", key); }, ui_texts::kBadTokenSentence,
+       "unexpected size."},
+      {"port in a token out of range", [] { throw SocketError("Port 99999 is not between 0 and 65535."); },
+       ui_texts::kBadTokenSentence, "Port 99999 is not between 0 and 65535."},
+      {"port text", [] { PortFromText("abc"); }, ui_texts::kBadPortSentence,
+       "'abc' is not a valid integer value."},
+      {"port out of range", [] { PortFromText("99999"); }, ui_texts::kBadPortSentence,
+       "Port 99999 is not between 1 and 65535."},
+      {"connection refused", [] { throw SocketErrorFromErrno(ECONNREFUSED); }, ui_texts::kRefusedSentence,
+       "Socket Error # 111\nConnection refused."},
+      {"no answer", [] { throw SocketErrorFromErrno(ETIMEDOUT); }, ui_texts::kNoAnswerSentence,
+       "Socket Error # 110\nConnection timed out."},
+      {"host unreachable", [] { throw SocketErrorFromErrno(EHOSTUNREACH); }, ui_texts::kNoAnswerSentence,
+       "Socket Error # 113\nNo route to host."},
+      {"host name unknown",
+       [] { throw SocketError("Host not found: \"nowhere.invalid\"\nName or service not known."); },
+       ui_texts::kHostUnknownSentence, "Host not found: \"nowhere.invalid\"\nName or service not known."},
+      {"network unreachable", [] { throw SocketErrorFromErrno(ENETUNREACH); },
+       ui_texts::kNetworkUnreachableSentence, "Socket Error # 101\nNetwork is unreachable."},
+      {"connection reset", [] { throw SocketErrorFromErrno(ECONNRESET); }, ui_texts::kConnectionLostSentence,
+       "Socket Error # 104\nConnection reset by peer."},
+      {"connection closed", [] { throw SocketError("Connection Closed Gracefully."); },
+       ui_texts::kConnectionLostSentence, "Connection Closed Gracefully."},
+      {"port below 1024", [] { throw SocketErrorFromErrno(EACCES); }, ui_texts::kLowPortSentence,
+       "Socket Error # 13\nPermission denied."},
+      {"port in use", [] { throw SocketError("Could not bind socket. Address and port are already in use."); },
+       ui_texts::kPortInUseSentence, "Could not bind socket. Address and port are already in use."},
+      {"sending outside a room", [] { throw NotJoined(); }, ui_texts::kNotJoinedSentence,
+       "Not connected to a room."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(ApplicationTitle(c.path), c.title);
+    EXPECT_EQ(BoxTextOf(c.raise), QString::fromUtf8(c.sentence) + u'\n' + c.original);
   }
+}
+
+TEST(ErrorBoxText, SentencesAreJapaneseAndSayWhatToTry) {
+  EXPECT_TRUE(QString::fromUtf8(ui_texts::kBadTokenSentence).startsWith(QString::fromUtf8("ﾌｼｱﾅｻﾝが正しくありません")));
+  EXPECT_TRUE(QString::fromUtf8(ui_texts::kNotJoinedSentence).startsWith(QString::fromUtf8("接続していません")));
+  EXPECT_TRUE(QString::fromUtf8(ui_texts::kBadPortSentence).contains(QStringLiteral("1 から 65535")));
+}
+
+TEST(ErrorBoxText, MessageTooLongSaysHowLongAMessageMayBe) {
+  const QString text = BoxTextOf([] { CheckMessageLength(std::string(LongestMessageLength() + 1, 'a')); });
+  EXPECT_TRUE(text.startsWith(QString::fromUtf8("ﾒｯｾｰｼﾞが長すぎて送れません。一度に送れるのは半角で ") +
+                              QString::number(LongestMessageLength()) + QString::fromUtf8(" 文字")))
+      << text.toStdString();
+  EXPECT_TRUE(text.endsWith(u'\n' + QStringLiteral("The message is %1 bytes long; at most %2 bytes can be sent.")
+                                        .arg(LongestMessageLength() + 1)
+                                        .arg(LongestMessageLength())))
+      << text.toStdString();
+}
+
+TEST(ErrorBoxText, OtherErrorsShowTheirMessageAlone) {
+  EXPECT_EQ(BoxTextOf([] { throw EConvertError("unexpected code($20)"); }), QStringLiteral("unexpected code($20)"));
+  EXPECT_EQ(BoxTextOf([] { throw SocketError("Terminate Thread Timeout"); }),
+            QStringLiteral("Terminate Thread Timeout."));
+  EXPECT_EQ(BoxTextOf([] { throw SocketErrorFromErrno(EMFILE); }),
+            QStringLiteral("Socket Error # 24\nToo many open files."));
 }
 
 }  // namespace

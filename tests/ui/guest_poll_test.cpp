@@ -171,7 +171,11 @@ TEST_F(GuestPollTest, HostClosingRightAfter500LinesShowsThemAllThenTakesTheMarkA
   // The roster came first; the list empties only after the mark went off.
   EXPECT_EQ(namesWhenMarkOff, (QStringList{QStringLiteral("Taro"), QStringLiteral("Jiro")}));
   EXPECT_EQ(form1.LoginUsr->count(), 0);
-  EXPECT_EQ(Received(form1), shown);
+  // Then the line that tells of the lost connection, and nothing else.
+  const QStringList received = Received(form1);
+  ASSERT_EQ(received.size(), shown.size() + 1);
+  EXPECT_EQ(received.mid(0, shown.size()), shown);
+  EXPECT_TRUE(received.back().endsWith(QString::fromUtf8(" ホストとの接続が切れました"))) << received.back().toStdString();
   EXPECT_FALSE(form1.Guest().Connected());
 }
 

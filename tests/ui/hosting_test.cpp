@@ -1,7 +1,11 @@
 // Hosting from the menu ("ｽﾚを立てる") and closing the window, with the real
 // room host on real sockets.
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QStatusBar>
 
 #include <gtest/gtest.h>
 
@@ -9,14 +13,19 @@
 #include "instance.h"
 #include "protocol/fixed_texts.h"
 #include "support/test_client.h"
+#include "token/invite_link.h"
 #include "token/token.h"
 #include "ui/confirm_box.h"
+#include "ui/copy_link_button.h"
+#include "ui/room_token_bar.h"
+#include "ui/texts.h"
 
 namespace yoriba {
 namespace {
 
 using namespace test;  // the helpers that drive the widgets
 
+const QString kInstructionStart = QString::fromUtf8(ui_texts::kInstructionLines[0]);
 const QString kStopQuestion = QString::fromUtf8("まだ誰かいるみたいだけど強制あぼーんする？（´・ω・｀)");
 
 class HostingTest : public testing::Test {
@@ -70,24 +79,58 @@ TEST_F(HostingTest, TakenPortShowsTheSocketErrorAndNoMark) {
   AnswerMessageBox(seen);
   app.HostFromMenu(QStringLiteral("127.0.0.1"), QString::number(held.Port()));
   ASSERT_TRUE(seen.shown);
-  EXPECT_EQ(seen.text, QStringLiteral("Could not bind socket. Address and port are already in use."));
+  EXPECT_EQ(seen.text, QString::fromUtf8(ui_texts::kPortInUseSentence) +
+                           QStringLiteral("\nCould not bind socket. Address and port are already in use."));
   EXPECT_EQ(seen.icon, QMessageBox::Critical);
+  EXPECT_EQ(seen.caption, QStringLiteral("Yoriba"));
   EXPECT_FALSE(form1.Server1->isChecked());
   EXPECT_FALSE(form1.Host().Active());
-  EXPECT_TRUE(form1.MsgLog->toPlainText().isEmpty());
+  EXPECT_TRUE(form1.MsgLog->toPlainText().startsWith(kInstructionStart));  // a room that did not open clears nothing
   EXPECT_TRUE(form1.DbgLog->toPlainText().isEmpty());
+  EXPECT_FALSE(form1.statusBar()->isVisible());
 }
 
-TEST_F(HostingTest, PortWithLettersShowsTheParserMessage) {
-  BoxSeen seen;
-  AnswerMessageBox(seen);
-  app.HostFromMenu(QStringLiteral("127.0.0.1"), QStringLiteral("23a"));
-  ASSERT_TRUE(seen.shown);
-  EXPECT_EQ(seen.text, QStringLiteral("'23a' is not a valid integer value."));
+TEST_F(HostingTest, PortThatIsNoPortIsRefusedWithTheRange) {
+  struct Case {
+    const char* name;
+    const char* port;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"letters", "23a", "'23a' is not a valid integer value."},
+      {"zero", "0", "Port 0 is not between 1 and 65535."},
+      {"above the range", "99999", "Port 99999 is not between 1 and 65535."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BoxSeen seen;
+    AnswerMessageBox(seen);
+    app.HostFromMenu(QStringLiteral("127.0.0.1"), QString::fromUtf8(c.port));
+    ASSERT_TRUE(seen.shown);
+    EXPECT_EQ(seen.text, QString::fromUtf8(ui_texts::kBadPortSentence) + u'\n' + QString::fromUtf8(c.message));
+    EXPECT_FALSE(form1.Server1->isChecked());
+    EXPECT_FALSE(form1.Host().Active());
+    EXPECT_TRUE(form1.DbgLog->toPlainText().isEmpty());
+    EXPECT_TRUE(form1.MsgLog->toPlainText().startsWith(kInstructionStart));
+  }
+}
+
+TEST_F(HostingTest, MainWindowShowsTheRoomsTokenWhileHosting) {
+  const uint16_t port = test::FindFreePort();
+  app.HostFromMenu(QStringLiteral("127.0.0.1"), QString::number(port));
+  ASSERT_TRUE(form1.Server1->isChecked());
+  ASSERT_TRUE(form1.statusBar()->isVisible());
+  EXPECT_EQ(form1.TokenBar->TokenField->text(), app.PublishedToken());
+  EXPECT_EQ(form1.TokenBar->Token(), MakeToken("127.0.0.1", port, test::kTestTokenKey));
+
+  QGuiApplication::clipboard()->clear();
+  QTest::mouseClick(form1.TokenBar->CopyButton, Qt::LeftButton);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), Screen(InviteLink(form1.TokenBar->Token())));
+  EXPECT_EQ(form1.TokenBar->CopyButton->text(), QString::fromUtf8("ｺﾋﾟｰしました"));
+
+  form1.Server1->trigger();  // no guests: stops without a question
   EXPECT_FALSE(form1.Server1->isChecked());
-  EXPECT_FALSE(form1.Host().Active());
-  EXPECT_TRUE(form1.DbgLog->toPlainText().isEmpty());
-  EXPECT_TRUE(form1.MsgLog->toPlainText().isEmpty());  // cleared before the port was read
+  EXPECT_FALSE(form1.statusBar()->isVisible());
 }
 
 TEST_F(HostingTest, StoppingWithoutGuestsAsksNothing) {

@@ -11,6 +11,7 @@
 #include "protocol/fixed_texts.h"
 #include "support/fake_host.h"
 #include "support/test_client.h"
+#include "token/invite_link.h"
 #include "token/token.h"
 #include "ui/texts.h"
 
@@ -60,44 +61,95 @@ TEST_F(JoiningTest, EmptiedNicknameJoinsAsTheDefault) {
   EXPECT_EQ(form1.Guest().Nickname, std::string(kDefaultNickname));
 }
 
-TEST_F(JoiningTest, TokenWithoutPrefixEndsSilently) {
-  UnexpectedModals none;
-  app.JoinFromMenu(QStringLiteral("Taro"), QStringLiteral("XYZ"));
-  QTest::qWait(50);
-  EXPECT_TRUE(none.seen.isEmpty()) << none.seen.join(u'|').toStdString();
-  EXPECT_TRUE(form1.MsgLog->toPlainText().isEmpty());
-  EXPECT_EQ(form1.Guest().Nickname, "Taro");
-  EXPECT_FALSE(form1.Guest().Connected());
-  EXPECT_FALSE(form1.Client1->isChecked());
-  EXPECT_FALSE(fake.Accept(std::chrono::milliseconds(100)));
+TEST_F(JoiningTest, TokenFieldTakesWhatPeoplePaste) {
+  const std::string token = MakeToken("127.0.0.1", fake.Port(), test::kTestTokenKey);
+  const QString link = Screen(InviteLink(token));
+  struct Case {
+    const char* name;
+    QString field;
+  };
+  const Case cases[] = {
+      {"token", Screen(token)},
+      {"link", link},
+      {"link between blanks", QStringLiteral("  ") + link + QStringLiteral("  ")},
+      {"link in quotes", u'"' + link + u'"'},
+      {"link in Japanese quotes", QString::fromUtf8("「") + link + QString::fromUtf8("」")},
+      {"link with every character percent-encoded",
+       QStringLiteral("yoriba:") + QString::fromLatin1(QByteArray::fromStdString(token).toPercentEncoding("", "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UnexpectedModals none;
+    app.JoinFromMenu(QStringLiteral("Taro"), c.field);
+    ASSERT_TRUE(fake.Accept());
+    EXPECT_EQ(fake.ReadLine(), "Taro");
+    EXPECT_TRUE(form1.Client1->isChecked());
+    EXPECT_TRUE(none.seen.isEmpty()) << none.seen.join(u'|').toStdString();
+    form1.Guest().Disconnect();
+    form1.Client1->setChecked(false);
+  }
 }
 
-TEST_F(JoiningTest, TokenWithBadBodyShowsTheConversionError) {
-  BoxSeen seen;
-  AnswerMessageBox(seen);
-  app.JoinFromMenu(QStringLiteral("Taro"), QStringLiteral("YR!!!!"));
-  ASSERT_TRUE(seen.shown);
-  EXPECT_TRUE(seen.text.startsWith(QStringLiteral("unexpected"))) << seen.text.toStdString();
-  EXPECT_EQ(seen.icon, QMessageBox::Critical);
-  EXPECT_FALSE(form1.Client1->isChecked());
-  EXPECT_TRUE(form1.MsgLog->toPlainText().isEmpty());
-  EXPECT_FALSE(fake.Accept(std::chrono::milliseconds(100)));
+TEST_F(JoiningTest, TokenFieldWithALineBreakJoins) {
+  // What a copy from a chat program brings: the link and the line's end.
+  const QString link = Screen(InviteLink(MakeToken("127.0.0.1", fake.Port(), test::kTestTokenKey)));
+  WhenModal<TForm3>([&](TForm3* dialog) {
+    dialog->Edit2->setText(QStringLiteral("\n") + link + QStringLiteral("\r\n"));
+    QTest::keyClick(dialog->Edit2, Qt::Key_Return);
+  });
+  form1.Client1->trigger();
+  ASSERT_TRUE(fake.Accept());
+  EXPECT_TRUE(form1.Client1->isChecked());
 }
 
-TEST_F(JoiningTest, RefusedConnectionShowsTheSocketError) {
+TEST_F(JoiningTest, TokenThatNamesNoRoomShowsTheErrorBoxAndKeepsTheLog) {
+  struct Case {
+    const char* name;
+    QString field;
+    QString original;  // the line under the sentence
+  };
+  const Case cases[] = {
+      {"garbage", QStringLiteral("XYZ"), QStringLiteral("'XYZ' is not a Yoriba invite link or connection token.")},
+      {"empty", QString(), QStringLiteral("'' is not a Yoriba invite link or connection token.")},
+      {"prefix alone", QStringLiteral("YR"), QStringLiteral("'YR' holds no address and port.")},
+      {"body that decodes to nothing", QStringLiteral("YRA==="), QStringLiteral("'YRA===' holds no address and port.")},
+      {"body that does not decode", QStringLiteral("YR!!!!"), QStringLiteral("unexpected code($21)")},
+      {"body of a wrong size", QStringLiteral("YRabc"), QStringLiteral("unexpected size.")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    form1.MsgLog->setPlainText(QStringLiteral("the conversation so far"));
+    BoxSeen seen;
+    AnswerMessageBox(seen);
+    app.JoinFromMenu(QStringLiteral("Taro"), c.field);
+    ASSERT_TRUE(seen.shown);
+    EXPECT_EQ(seen.text, QString::fromUtf8(ui_texts::kBadTokenSentence) + u'\n' + c.original);
+    EXPECT_TRUE(seen.text.startsWith(QString::fromUtf8("ﾌｼｱﾅｻﾝが正しくありません")));
+    EXPECT_EQ(seen.caption, QStringLiteral("Yoriba"));
+    EXPECT_EQ(seen.icon, QMessageBox::Critical);
+    EXPECT_FALSE(form1.Client1->isChecked());
+    EXPECT_FALSE(form1.Guest().Connected());
+    EXPECT_EQ(form1.MsgLog->toPlainText(), QStringLiteral("the conversation so far"));
+    EXPECT_FALSE(fake.Accept(std::chrono::milliseconds(50)));
+  }
+}
+
+TEST_F(JoiningTest, RefusedConnectionSaysWhatToTryAndKeepsTheLog) {
   uint16_t closed;
   {
     FakeHost gone;
     closed = gone.Port();
   }
+  form1.MsgLog->setPlainText(QStringLiteral("the conversation so far"));
   BoxSeen seen;
   AnswerMessageBox(seen);
   app.JoinFromMenu(QStringLiteral("Taro"), TokenFor("127.0.0.1", closed));
   ASSERT_TRUE(seen.shown);
-  EXPECT_TRUE(seen.text.contains(QStringLiteral("111"))) << seen.text.toStdString();
+  EXPECT_EQ(seen.text, QString::fromUtf8(ui_texts::kRefusedSentence) +
+                           QStringLiteral("\nSocket Error # 111\nConnection refused."));
   EXPECT_FALSE(form1.Client1->isChecked());
   EXPECT_FALSE(form1.Guest().Connected());
-  EXPECT_TRUE(form1.MsgLog->toPlainText().isEmpty());
+  EXPECT_EQ(form1.MsgLog->toPlainText(), QStringLiteral("the conversation so far"));
 }
 
 TEST_F(JoiningTest, OwnRoomButtonWhileNotHostingChangesNothing) {

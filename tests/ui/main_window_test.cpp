@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -19,6 +20,7 @@
 #include "host/room_host.h"
 #include "instance.h"
 #include "support/fake_host.h"
+#include "text/date_time.h"
 #include "ui/send_memo.h"
 #include "ui/texts.h"
 #include "ui/whiteboard_image.h"
@@ -54,7 +56,7 @@ class MainWindowTest : public testing::Test {
   FakeHost host;
 };
 
-TEST_F(MainWindowTest, OpensOnTheWhiteBoardPageWithTheInstructions) {
+TEST_F(MainWindowTest, OpensOnTheMessagePageWithTheInstructions) {
   EXPECT_EQ(form1.windowTitle(), QStringLiteral("Yoriba"));
   ASSERT_EQ(form1.PageControl1->count(), 3);
   EXPECT_EQ(form1.PageControl1->tabText(0), QStringLiteral("Message"));
@@ -64,7 +66,8 @@ TEST_F(MainWindowTest, OpensOnTheWhiteBoardPageWithTheInstructions) {
   EXPECT_EQ(form1.PageControl1->tabText(2), QStringLiteral("Debug"));
   EXPECT_EQ(form1.PageControl1->widget(2), form1.TabSheet1);
   EXPECT_EQ(form1.PageControl1->tabPosition(), QTabWidget::South);
-  EXPECT_EQ(form1.PageControl1->currentWidget(), form1.WhiteBoard);
+  EXPECT_EQ(form1.PageControl1->currentWidget(), form1.TabSheet2);
+  EXPECT_FALSE(form1.statusBar()->isVisible());  // the room's token shows only while hosting
 
   QStringList expected;
   for (const char* line : ui_texts::kInstructionLines) expected << QString::fromUtf8(line);
@@ -271,14 +274,32 @@ TEST_F(MainWindowTest, ShiftEnterSendsTheWholeMemo) {
   }
 }
 
-TEST_F(MainWindowTest, SendingWithoutConnectionDropsTheText) {
-  TypeText(form1.SendMsg, "lost");
+TEST_F(MainWindowTest, SendingWithoutConnectionKeepsTheTextAndSaysSo) {
+  const QString notJoined = QString::fromUtf8("接続していません");
+  TypeText(form1.SendMsg, "kept");
+  BoxSeen byKey;
+  AnswerMessageBox(byKey);
   ShiftEnter(form1.SendMsg);
-  EXPECT_EQ(form1.SendMsg->toPlainText(), QString());
-  TypeText(form1.SendMsg, "lost too");
+  ASSERT_TRUE(byKey.shown);
+  EXPECT_TRUE(byKey.text.startsWith(notJoined)) << byKey.text.toStdString();
+  EXPECT_EQ(form1.SendMsg->toPlainText(), QStringLiteral("kept"));
+  EXPECT_EQ(form1.SendMsg->Tag, 0);
+
+  BoxSeen byButton;
+  AnswerMessageBox(byButton);
   QTest::mouseClick(form1.SendBtn, Qt::LeftButton);
-  EXPECT_EQ(form1.SendMsg->toPlainText(), QString());
+  ASSERT_TRUE(byButton.shown);
+  EXPECT_TRUE(byButton.text.startsWith(notJoined)) << byButton.text.toStdString();
+  EXPECT_EQ(form1.SendMsg->toPlainText(), QStringLiteral("kept"));
   EXPECT_FALSE(host.Accept(std::chrono::milliseconds(100)));
+
+  // Nothing to send is no error.
+  UnexpectedModals none;
+  form1.SendMsg->setPlainText(QStringLiteral("  \n "));
+  ShiftEnter(form1.SendMsg);
+  QTest::qWait(50);
+  EXPECT_TRUE(none.seen.isEmpty()) << none.seen.join(u'|').toStdString();
+  EXPECT_EQ(form1.SendMsg->toPlainText(), QString());
 }
 
 TEST_F(MainWindowTest, ReceivedTextsReachTheLogAndTheList) {
@@ -309,6 +330,35 @@ TEST_F(MainWindowTest, HostClosingClearsTheMarkAndTheListButKeepsTheLog) {
   ASSERT_TRUE(WaitUntil([&] { return !form1.Client1->isChecked(); }));
   EXPECT_EQ(form1.LoginUsr->count(), 0);
   EXPECT_TRUE(form1.MsgLog->toPlainText().contains(QStringLiteral("bye")));
+}
+
+// The disconnection line: the date-time text, a blank and the sentence.
+bool EndsWithTheDisconnectionLine(const QPlainTextEdit& log) {
+  QStringList lines = Lines(log);
+  if (lines.size() < 2 || !lines.last().isEmpty()) return false;
+  return lines[lines.size() - 2].endsWith(QString::fromUtf8(" ホストとの接続が切れました"));
+}
+
+TEST_F(MainWindowTest, LostConnectionIsToldInTheLogButLeavingIsNot) {
+  Join();
+  form1.Client1->setChecked(true);
+  host.SendLine("bye");
+  ASSERT_TRUE(WaitUntil([&] { return form1.MsgLog->toPlainText().contains(QStringLiteral("bye")); }));
+  const QString closedAt = Screen(CurrentDateTimeText());
+  host.Close();
+  ASSERT_TRUE(WaitUntil([&] { return !form1.Client1->isChecked(); }));
+  const QString seenAt = Screen(CurrentDateTimeText());
+  EXPECT_TRUE(EndsWithTheDisconnectionLine(*form1.MsgLog)) << form1.MsgLog->toPlainText().toStdString();
+  const QString line = Lines(*form1.MsgLog).at(Lines(*form1.MsgLog).size() - 2);
+  EXPECT_TRUE(line.startsWith(closedAt + u' ') || line.startsWith(seenAt + u' ')) << line.toStdString();
+
+  // Leaving on one's own writes nothing.
+  FakeHost second;
+  form1.Guest().Connect("127.0.0.1", second.Port());
+  ASSERT_TRUE(second.Accept());
+  const QString before = form1.MsgLog->toPlainText();
+  form1.Guest().Disconnect();
+  EXPECT_EQ(form1.MsgLog->toPlainText(), before);
 }
 
 TEST_F(MainWindowTest, StrokeOnTheWhiteboardIsDrawnAndSent) {
