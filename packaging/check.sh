@@ -80,7 +80,7 @@ done
 # Control-flow protection is left out: Debian 12's own start files carry no
 # IBT/SHSTK notes, so every program linked there reads "no" for it.
 hardening-check --nocfprotection /usr/bin/yoriba /usr/bin/yoriba-host >"$work/hardening.log" 2>&1 &&
-  ! grep ': no' "$work/hardening.log" | grep -qv '(ignored)$' ||
+  ! grep ': no' "$work/hardening.log" | grep -v '(ignored)$' >/dev/null ||
   { cat "$work/hardening.log"; fail "a program is not built hardened"; }
 [[ $(zcat /usr/share/doc/yoriba/changelog.gz | dpkg-parsechangelog -l- -SVersion) == "$version" ]] ||
   fail "the changelog's latest entry is not $version"
