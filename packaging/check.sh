@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Checks the program as a user installs it: builds the .deb, installs it on
-# this machine with apt-get, checks that every file is where it belongs and
-# passes its validator, that the service unit is sound and hardened, that the
-# programs run from where they were installed, and that removing the package
-# leaves none of its files. Needs root (or sudo); CI runs as root.
+# Checks the program as a user installs it: builds the .deb, holds it to
+# Debian's policy with lintian, installs it on this machine with apt-get,
+# checks that every file is where it belongs and passes its validator, that
+# the programs are built hardened and run from where they were installed, that
+# the service unit is sound and hardened, and that removing the package leaves
+# none of its files. Needs root (or sudo); CI runs as root.
 #   packaging/check.sh [BUILD_DIR]    (default: build, already configured)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,6 +23,8 @@ expected=(
   /usr/share/man/man1/yoriba.1.gz
   /usr/share/man/man1/yoriba-host.1.gz
   /usr/lib/systemd/system/yoriba-host@.service
+  /usr/share/doc/yoriba/copyright
+  /usr/share/doc/yoriba/changelog.gz
 )
 for size in 16 24 32 48 64 128 256; do
   expected+=("/usr/share/icons/hicolor/${size}x${size}/apps/$app_id.png")
@@ -59,6 +62,13 @@ deb="$work/yoriba_${version}_amd64.deb"
 [[ -f "$deb" ]] || fail "no $deb"
 dpkg-deb -f "$deb" Depends | grep -q libqt6widgets6 || fail "the package's dependencies were not found"
 
+# No error or warning, and none of the hardening tags, which lintian only
+# shows as information.
+lintian --allow-root --fail-on error,warning --pedantic -I "$deb" >"$work/lintian.log" 2>&1 ||
+  { cat "$work/lintian.log"; fail "lintian found errors or warnings"; }
+! grep -E '^[A-Z]: yoriba[^ ]*: hardening-' "$work/lintian.log" ||
+  fail "lintian found a program built without hardening"
+
 DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq "$deb" >"$work/apt.log" 2>&1 ||
   { cat "$work/apt.log"; fail "apt-get install failed"; }
 installed=true
@@ -67,6 +77,13 @@ for file in "${expected[@]}"; do
   [[ -f "$file" ]] || fail "$file was not installed"
 done
 [[ -x /usr/bin/yoriba && -x /usr/bin/yoriba-host ]] || fail "the programs are not executable"
+# Control-flow protection is left out: Debian 12's own start files carry no
+# IBT/SHSTK notes, so every program linked there reads "no" for it.
+hardening-check --nocfprotection /usr/bin/yoriba /usr/bin/yoriba-host >"$work/hardening.log" 2>&1 &&
+  ! grep ': no' "$work/hardening.log" | grep -v '(ignored)$' >/dev/null ||
+  { cat "$work/hardening.log"; fail "a program is not built hardened"; }
+[[ $(zcat /usr/share/doc/yoriba/changelog.gz | dpkg-parsechangelog -l- -SVersion) == "$version" ]] ||
+  fail "the changelog's latest entry is not $version"
 /usr/bin/yoriba-host --help | grep -q -- '--port PORT' || fail "yoriba-host --help did not run"
 [[ $(QT_QPA_PLATFORM=offscreen /usr/bin/yoriba --version 2>/dev/null) == "yoriba $version" ]] ||
   fail "yoriba --version did not run"

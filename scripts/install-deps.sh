@@ -15,8 +15,9 @@ packages=(
   # no questions; the package "miniupnpd" would add both).
   libminiupnpc-dev libnatpmp-dev
   iproute2 nftables miniupnpd-nftables
-  # The .deb and the validators of what it installs.
-  librsvg2-bin dpkg-dev desktop-file-utils appstream systemd
+  # The .deb and the validators of what it installs; devscripts for
+  # hardening-check.
+  librsvg2-bin dpkg-dev desktop-file-utils appstream systemd lintian devscripts
 )
 packages+=("$@")
 
