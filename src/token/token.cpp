@@ -1,5 +1,8 @@
 #include "token/token.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 #include "codec/base64.h"
 #include "codec/crypt.h"
 #include "text/integer.h"
@@ -11,10 +14,19 @@ namespace {
 
 constexpr std::string_view kTokenPrefix = "YR";
 
+bool IsIpv6Literal(const std::string& address) {
+  in6_addr parsed{};
+  return address.find('\0') == std::string::npos && inet_pton(AF_INET6, address.c_str(), &parsed) == 1;
+}
+
 }  // namespace
 
 std::string MakeToken(std::string_view address, int32_t port, std::string_view key) {
-  const std::string plain = Trim(address) + ":" + IntToStr(port);
+  std::string host = Trim(address);
+  // An IPv6 address holds ":" itself: the brackets keep it apart from the
+  // port, the way URLs write it.
+  if (IsIpv6Literal(host)) host = "[" + host + "]";
+  const std::string plain = host + ":" + IntToStr(port);
   return std::string(kTokenPrefix) + EncodeString(Encrypt(key, plain));
 }
 
@@ -23,17 +35,22 @@ std::optional<TokenTarget> ReadToken(std::string_view token, std::string_view ke
   const std::string plain = Decrypt(key, DecodeString(token.substr(kTokenPrefix.size())));
   if (plain.empty()) return std::nullopt;
 
-  // Only the first ":" separates: whatever follows it, further ":" included,
-  // is the port text.
   const std::string_view text = plain;
-  const size_t colon = text.find(':');
   TokenTarget target;
   std::string portText;
-  if (colon == std::string_view::npos) {
-    portText = Trim(text);
-  } else {
+  const size_t bracketEnd = text.find("]:");
+  if (text.starts_with('[') && bracketEnd != std::string_view::npos) {
+    // "[host]:port", as written for an IPv6 address. Any other text reads
+    // as tokens always have, so old tokens keep their meaning.
+    target.host = text.substr(1, bracketEnd - 1);
+    portText = Trim(text.substr(bracketEnd + 2));
+  } else if (const size_t colon = text.find(':'); colon != std::string_view::npos) {
+    // Only the first ":" separates: whatever follows it, further ":"
+    // included, is the port text.
     target.host = Trim(text.substr(0, colon));
     portText = Trim(text.substr(colon + 1));
+  } else {
+    portText = Trim(text);
   }
   target.port = StrToInt(portText);
   return target;
