@@ -445,6 +445,64 @@ TEST_F(TcpServerTest, PortTakenByAnotherListenerFailsAndStaysInactive) {
   EXPECT_FALSE(taken.Active());
 }
 
+TEST_F(TcpServerTest, TakesIpv6AndIpv4GuestsOnOnePortAndShowsIpv4AsIpv4) {
+  SwitchOn({[this](ServerConnection& c) { log.Add("local " + c.LocalAddress()); }, {}, {}});
+  TestClient overIpv6("::1", port);
+  TestClient overIpv4("127.0.0.1", port);
+  ASSERT_TRUE(log.WaitForCount(2));
+  const std::vector<std::string> events = log.Events();
+  EXPECT_EQ(std::set<std::string>(events.begin(), events.end()),
+            (std::set<std::string>{"local ::1", "local 127.0.0.1"}));
+}
+
+TEST_F(TcpServerTest, ListensOnTheOneAddressGiven) {
+  struct Case {
+    const char* listen;
+    const char* reached;
+    const char* refused;
+  };
+  const Case cases[] = {
+      {"127.0.0.1", "127.0.0.1", "::1"},
+      {"::1", "::1", "127.0.0.1"},
+      {"::", "::1", "127.0.0.1"},  // every IPv6 address, and IPv6 only
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.listen);
+    TcpServer listener(IgnoringEverything());
+    listener.SetListenAddress(c.listen);
+    listener.SetPort(0);
+    listener.SwitchOn();
+    ASSERT_TRUE(listener.Active());
+    EXPECT_TRUE(ConnectRefused(c.refused, listener.BoundPort()));
+    EXPECT_NO_THROW(TestClient(c.reached, listener.BoundPort()));
+  }
+}
+
+TEST_F(TcpServerTest, AListenAddressThatCannotBeTakenFails) {
+  struct Case {
+    const char* listen;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"example.com", "Could not bind socket. \"example.com\" is not an IPv4 or IPv6 address."},
+      {"127.0.0.1 ", "Could not bind socket. \"127.0.0.1 \" is not an IPv4 or IPv6 address."},
+      {"[::1]", "Could not bind socket. \"[::1]\" is not an IPv4 or IPv6 address."},
+      {"192.0.2.1", "Socket Error # 99\nCannot assign requested address."},  // not this machine's
+      {"2001:db8::1", "Socket Error # 99\nCannot assign requested address."},
+  };
+  for (const Case& c : cases) {
+    TcpServer listener(IgnoringEverything());
+    listener.SetListenAddress(c.listen);
+    try {
+      listener.SwitchOn();
+      ADD_FAILURE() << "listening on " << c.listen;
+    } catch (const SocketError& error) {
+      EXPECT_EQ(error.what(), c.message) << c.listen;
+    }
+    EXPECT_FALSE(listener.Active()) << c.listen;
+  }
+}
+
 TEST_F(TcpServerTest, PortOutsideTheTcpRangeFails) {
   for (const int32_t port : {-1, 65536, 70000}) {
     TcpServer listener(IgnoringEverything());
