@@ -1,12 +1,10 @@
 #include "token/token.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-
 #include "codec/base64.h"
 #include "codec/crypt.h"
 #include "text/integer.h"
 #include "text/trim.h"
+#include "token/ipv6_address.h"
 
 namespace yoriba {
 
@@ -14,18 +12,13 @@ namespace {
 
 constexpr std::string_view kTokenPrefix = "YR";
 
-bool IsIpv6Literal(const std::string& address) {
-  in6_addr parsed{};
-  return address.find('\0') == std::string::npos && inet_pton(AF_INET6, address.c_str(), &parsed) == 1;
-}
-
 }  // namespace
 
 std::string MakeToken(std::string_view address, int32_t port, std::string_view key) {
   std::string host = Trim(address);
   // An IPv6 address holds ":" itself: the brackets keep it apart from the
   // port, the way URLs write it.
-  if (IsIpv6Literal(host)) host = "[" + host + "]";
+  if (IsIpv6Address(host)) host = "[" + host + "]";
   const std::string plain = host + ":" + IntToStr(port);
   return std::string(kTokenPrefix) + EncodeString(Encrypt(key, plain));
 }
