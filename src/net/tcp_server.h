@@ -2,8 +2,8 @@
 
 // The listener: one socket on every local address (IPv6 that takes IPv4
 // guests too, or IPv4 alone on a machine without IPv6) or on one given
-// address, an accepting
-// thread, one thread per accepted connection that runs its events
+// address, an accepting thread, one thread per accepted connection that
+// runs its events
 //
 //   accept (joins the connection list) -> connect (makes the connection's
 //   session) -> Execute, again and again until the connection is stopped ->
