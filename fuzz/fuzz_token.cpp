@@ -3,15 +3,20 @@
 //
 // Properties: ReadToken gives a result, no result, or EConvertError, never
 // anything else; without the "YR" prefix it gives no result; a result's host
-// is trimmed and holds no ":" and comes back unchanged through MakeToken.
-// MakeToken's text is "YR" and 4 * ceil(m / 3) Base64 characters for a plain
-// text of m bytes, and reads back as the address and port it was made from.
-// Decrypt undoes Encrypt for every data.
+// holds no "]:", and one that is an IPv6 address, or is trimmed and holds no
+// ":", comes back unchanged through MakeToken. MakeToken's text is "YR" and
+// 4 * ceil(m / 3) Base64 characters for a plain text of m bytes (two more
+// for the brackets of an IPv6 address), and reads back as the address and
+// port it was made from, by the bracket rule where the written text begins
+// with "[" and holds "]:", else cut at the first ":". Decrypt undoes Encrypt
+// for every data.
 //
 // Input: a byte choosing the key (the default, or the next bytes up to a
 // 0xFF), a 32-bit port, then the text, used as token and as address.
 
+#include <arpa/inet.h>
 #include <fuzzer/FuzzedDataProvider.h>
+#include <netinet/in.h>
 
 #include <cstdint>
 #include <optional>
@@ -41,6 +46,11 @@ std::optional<TokenTarget> Read(std::string_view token, std::string_view key, bo
   }
 }
 
+bool IsIpv6Address(const std::string& text) {
+  in6_addr parsed{};
+  return text.find('\0') == std::string::npos && inet_pton(AF_INET6, text.c_str(), &parsed) == 1;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -58,20 +68,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::optional<TokenTarget> read = Read(text, key, failed);
   if (!text.starts_with("YR")) FUZZ_CHECK(!read && !failed);
   if (read) {
-    FUZZ_CHECK(read->host == yoriba::Trim(read->host));
-    FUZZ_CHECK(read->host.find(':') == std::string::npos);
-    const std::optional<TokenTarget> again = Read(yoriba::MakeToken(read->host, read->port, key), key, failed);
-    FUZZ_CHECK(again && again->host == read->host && again->port == read->port);
+    FUZZ_CHECK(read->host.find("]:") == std::string::npos);
+    if (IsIpv6Address(read->host) ||
+        (read->host == yoriba::Trim(read->host) && read->host.find(':') == std::string::npos &&
+         !(read->host.starts_with('[') && read->host.ends_with(']')))) {
+      const std::optional<TokenTarget> again = Read(yoriba::MakeToken(read->host, read->port, key), key, failed);
+      FUZZ_CHECK(again && again->host == read->host && again->port == read->port);
+    }
   }
 
   // The text as an address.
   const std::string token = yoriba::MakeToken(text, port, key);
-  const size_t plain = yoriba::Trim(text).size() + 1 + yoriba::IntToStr(port).size();
+  const std::string address = yoriba::Trim(text);
+  const bool bracketed = IsIpv6Address(address);
+  const size_t plain = address.size() + (bracketed ? 2 : 0) + 1 + yoriba::IntToStr(port).size();
   FUZZ_CHECK(token.starts_with("YR"));
   FUZZ_CHECK(token.size() == 2 + (plain + 2) / 3 * 4);
   const std::optional<TokenTarget> back = Read(token, key, failed);
-  const std::string address = yoriba::Trim(text);
-  if (address.find(':') == std::string::npos) {
+  const size_t bracketEnd = address.find("]:");
+  if (bracketed) {
+    FUZZ_CHECK(back && back->host == address && back->port == port);
+  } else if (address.starts_with('[') && bracketEnd != std::string::npos) {
+    // The address's own "]:" ends the host; the rest joins the port text.
+    FUZZ_CHECK(!back || back->host == address.substr(1, bracketEnd - 1));
+  } else if (address.starts_with('[') && address.ends_with(']')) {
+    // Written as "[...]:port", it reads by the brackets.
+    FUZZ_CHECK(back && back->host == address.substr(1, address.size() - 2) && back->port == port);
+  } else if (address.find(':') == std::string::npos) {
     FUZZ_CHECK(back && back->host == address && back->port == port);
   } else {
     // The part after the address's first ":" joins the port text, which then

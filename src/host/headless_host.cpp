@@ -30,11 +30,14 @@ constexpr int kExitCannotHost = 1;
 constexpr int kExitUsage = 2;
 
 constexpr const char* kUsage =
-    "Usage: yoriba-host --port PORT [--address ADDRESS] [--upnp]\n"
+    "Usage: yoriba-host --port PORT [--address ADDRESS] [--listen ADDRESS] [--upnp]\n"
     "                   [--send-queue-limit BYTES] [--input-rate LINES_PER_SECOND]\n"
     "Hosts a Yoriba chat room without a window until SIGINT or SIGTERM.\n"
     "\n"
-    "  --port PORT            TCP port to listen on, on every local IPv4 interface\n"
+    "  --port PORT            TCP port to listen on, on every local address (IPv6\n"
+    "                         and IPv4) unless --listen names one\n"
+    "  --listen ADDRESS       listen on this one local address only, IPv4 or IPv6\n"
+    "                         (127.0.0.1 or ::1: a room only this machine may join)\n"
     "  --address ADDRESS      address at which guests reach this machine; it goes\n"
     "                         into the connection token (default: empty)\n"
     "  --upnp                 open the port on the home router (UPnP IGD or NAT-PMP)\n"
@@ -58,6 +61,7 @@ struct Options {
   bool help = false;
   std::optional<std::string> port;
   std::optional<std::string> address;
+  std::optional<std::string> listen;
   std::optional<std::string> sendQueueLimit;
   std::optional<std::string> inputRate;
   bool upnp = false;
@@ -82,6 +86,7 @@ struct ValueOption {
 constexpr ValueOption kValueOptions[] = {
     {"--port", &Options::port},
     {"--address", &Options::address},
+    {"--listen", &Options::listen},
     {"--send-queue-limit", &Options::sendQueueLimit},
     {"--input-rate", &Options::inputRate},
 };
@@ -122,6 +127,7 @@ std::optional<uint64_t> ParseCount(const std::string& text, uint64_t minimum) {
 // What the room is given besides its port and address; the room's own
 // defaults where nothing is given.
 struct RoomSettings {
+  std::string listenAddress;  // empty: every address
   std::optional<size_t> sendQueueLimit;
   std::optional<int> inputRate;
 };
@@ -176,6 +182,7 @@ int Host(int32_t port, const std::string& address, const std::string& tokenKey,
   RoomHost host({[](std::string_view) { return true; },  // a signal stops without a question
                  [&printer](std::string line) { printer.HandOver(std::move(line)); },
                  &CurrentDateTimeText});
+  host.SetListenAddress(settings.listenAddress);
   if (settings.sendQueueLimit) host.SetSendQueueLimit(*settings.sendQueueLimit);
   if (settings.inputRate) host.SetInputRate(*settings.inputRate);
   try {
@@ -230,6 +237,7 @@ int RunHeadlessHost(int argc, char** argv) {
   try {
     port = StrToInt(Utf8ToCp932(*options->port));
     settings = SettingsOf(*options);
+    settings.listenAddress = options->listen.value_or("");
     tokenKey = TokenKeyFromEnvironment();
   } catch (const std::exception& error) {
     PrintError(error.what());

@@ -292,6 +292,8 @@ void RoomHost::AddAddressLine(std::string_view address, std::string_view tokenKe
   AddDebugLine(Joined("Address:", MakeToken(address, impl_->ListenPort, tokenKey)));
 }
 
+void RoomHost::SetListenAddress(std::string address) { impl_->TCPSv.SetListenAddress(std::move(address)); }
+
 bool RoomHost::StopHosting() { return impl_->StopHosting(); }
 
 bool RoomHost::Active() const { return impl_->TCPSv.Active(); }

@@ -59,6 +59,10 @@ class RoomHost {
   // address becomes known later.
   void AddAddressLine(std::string_view address, std::string_view tokenKey);
 
+  // The one local address (IPv4 or IPv6 literal) that the next Start
+  // listens on; empty, as unless set, for every address.
+  void SetListenAddress(std::string address);
+
   // A guest whose queue of lines not yet taken by its socket would pass
   // this many bytes departs (4 MiB unless set).
   void SetSendQueueLimit(size_t bytes);

@@ -1,12 +1,12 @@
 #include "net/server_connection.h"
 
-#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include "net/line_io.h"
+#include "net/peer_address.h"
 
 namespace yoriba {
 
@@ -61,14 +61,10 @@ void ServerConnection::Abort() {
 }
 
 std::string ServerConnection::LocalAddress() const {
-  sockaddr_in local{};
+  sockaddr_storage local{};
   socklen_t size = sizeof local;
-  char text[INET_ADDRSTRLEN] = {};
-  if (getsockname(fd_, reinterpret_cast<sockaddr*>(&local), &size) != 0 ||
-      inet_ntop(AF_INET, &local.sin_addr, text, sizeof text) == nullptr) {
-    return {};
-  }
-  return text;
+  if (getsockname(fd_, reinterpret_cast<sockaddr*>(&local), &size) != 0) return {};
+  return PeerAddressText(local);
 }
 
 ServerConnection::Queued ServerConnection::Enqueue(const OutgoingLine& line, size_t limit) {

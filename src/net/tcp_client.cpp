@@ -9,8 +9,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <optional>
+#include <vector>
 
+#include "net/happy_eyeballs.h"
 #include "net/line_io.h"
 #include "net/socket_error.h"
 #include "protocol/line_reader.h"
@@ -18,26 +21,45 @@
 namespace yoriba {
 namespace {
 
-in_addr ResolveHost(const std::string& host) {
-  in_addr address{};
+// The addresses to try, in the order of the attempts: the loopback for
+// "localhost", a literal address as it is, else every address of the name.
+std::vector<SocketAddress> Resolve(const std::string& host, uint16_t port) {
   if (strcasecmp(host.c_str(), "localhost") == 0) {
-    address.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
+    SocketAddress loopback;
+    auto& ipv4 = reinterpret_cast<sockaddr_in&>(loopback.address);
+    ipv4.sin_family = AF_INET;
+    ipv4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ipv4.sin_port = htons(port);
+    loopback.size = sizeof ipv4;
+    return {loopback};
   }
-  if (inet_pton(AF_INET, host.c_str(), &address) == 1) return address;
-
   addrinfo hints{};
-  hints.ai_family = AF_INET;
+  hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
+  const std::string service = std::to_string(port);
   addrinfo* found = nullptr;
-  const int error = getaddrinfo(host.c_str(), nullptr, &hints, &found);
+  // A literal first, so that no resolver is asked about it.
+  hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
+  int error = getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
+  if (error != 0) {
+    hints.ai_flags = AI_NUMERICSERV;
+    error = getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
+  }
   if (error != 0 || found == nullptr) {
+    if (found != nullptr) freeaddrinfo(found);
     throw SocketError("Host not found: \"" + host + "\"\n" +
                       (error != 0 ? gai_strerror(error) : "No address") + ".");
   }
-  address = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr;
+  std::vector<SocketAddress> addresses;
+  for (const addrinfo* entry = found; entry != nullptr; entry = entry->ai_next) {
+    if (entry->ai_addrlen > sizeof(sockaddr_storage)) continue;
+    SocketAddress address;
+    std::memcpy(&address.address, entry->ai_addr, entry->ai_addrlen);
+    address.size = entry->ai_addrlen;
+    addresses.push_back(address);
+  }
   freeaddrinfo(found);
-  return address;
+  return AlternateFamilies(addresses);
 }
 
 }  // namespace
@@ -96,22 +118,7 @@ void TcpClient::Connect() {
   if (Port < 0 || Port > 65535) {
     throw SocketError("Port " + std::to_string(Port) + " is not between 0 and 65535.");
   }
-  sockaddr_in target{};
-  target.sin_family = AF_INET;
-  target.sin_addr = ResolveHost(Host);
-  target.sin_port = htons(static_cast<uint16_t>(Port));
-
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) throw SocketErrorFromErrno(errno);
-  int result;
-  do {
-    result = connect(fd, reinterpret_cast<sockaddr*>(&target), sizeof target);
-  } while (result != 0 && errno == EINTR);
-  if (result != 0) {
-    const int error = errno;
-    ::close(fd);
-    throw SocketErrorFromErrno(error);
-  }
+  const int fd = ConnectFirst(Resolve(Host, static_cast<uint16_t>(Port)));
   impl_->Open(fd);
   if (OnConnected) {
     try {

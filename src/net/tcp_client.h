@@ -19,7 +19,10 @@ class TcpClient {
   TcpClient(const TcpClient&) = delete;
   TcpClient& operator=(const TcpClient&) = delete;
 
-  std::string Host;  // "localhost" in any case means 127.0.0.1
+  // "localhost" in any case means 127.0.0.1; an IPv4 or IPv6 literal is
+  // used as it is; a name is resolved to every address it has, which are
+  // tried as net/happy_eyeballs.h says.
+  std::string Host;
   int32_t Port = 0;
 
   std::function<void()> OnConnected;     // runs inside Connect, before it returns

@@ -1,6 +1,7 @@
 #include "net/tcp_server.h"
 
 #include <arpa/inet.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
 #include <system_error>
 
 #include "net/line_pacer.h"
@@ -28,45 +30,95 @@ constexpr int kListenBacklog = 15;
 constexpr int kStopLooks = 20;
 constexpr std::chrono::milliseconds kStopLookInterval{250};
 
-int OpenListener(int32_t port) {
-  if (port < 0 || port > 65535) {
-    throw SocketError("Could not bind socket. Port " + std::to_string(port) +
-                      " is not between 0 and 65535.");
-  }
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) throw SocketErrorFromErrno(errno);
+[[noreturn]] void ThrowBindError(int error) {
+  if (error == EADDRINUSE) throw SocketError("Could not bind socket. Address and port are already in use.");
+  throw SocketErrorFromErrno(error);
+}
 
+// A listening socket bound to address, or -1 with the error in *error.
+int BindAndListen(const sockaddr* address, socklen_t size, bool ipv6Only, int* error) {
+  const int fd = socket(address->sa_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    *error = errno;
+    return -1;
+  }
   // Lets a room be hosted again on its port right after it stopped (its old
   // connections linger in TIME_WAIT); a port that another socket listens on
   // still fails.
   const int reuse = 1;
   setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
-
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_ANY);
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    const int error = errno;
-    ::close(fd);
-    if (error == EADDRINUSE) {
-      throw SocketError("Could not bind socket. Address and port are already in use.");
-    }
-    throw SocketErrorFromErrno(error);
+  if (address->sa_family == AF_INET6) {
+    // Set either way: the system's default (net.ipv6.bindv6only) may be
+    // either.
+    const int only = ipv6Only ? 1 : 0;
+    setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &only, sizeof only);
   }
-  if (listen(fd, kListenBacklog) != 0) {
-    const int error = errno;
+  if (bind(fd, address, size) != 0 || listen(fd, kListenBacklog) != 0) {
+    *error = errno;
     ::close(fd);
-    throw SocketErrorFromErrno(error);
+    return -1;
   }
   return fd;
 }
 
+// Every local address: one IPv6 socket that takes IPv4 guests too, or an
+// IPv4 socket alone where the machine has no IPv6.
+int OpenEveryAddress(uint16_t port) {
+  sockaddr_in6 both{};
+  both.sin6_family = AF_INET6;
+  both.sin6_addr = in6addr_any;
+  both.sin6_port = htons(port);
+  int error = 0;
+  const int fd = BindAndListen(reinterpret_cast<sockaddr*>(&both), sizeof both, false, &error);
+  if (fd >= 0) return fd;
+  if (error != EAFNOSUPPORT && error != EADDRNOTAVAIL && error != EPROTONOSUPPORT) ThrowBindError(error);
+
+  sockaddr_in ipv4{};
+  ipv4.sin_family = AF_INET;
+  ipv4.sin_addr.s_addr = htonl(INADDR_ANY);
+  ipv4.sin_port = htons(port);
+  const int ipv4Fd = BindAndListen(reinterpret_cast<sockaddr*>(&ipv4), sizeof ipv4, false, &error);
+  if (ipv4Fd < 0) ThrowBindError(error);
+  return ipv4Fd;
+}
+
+// One local address, IPv4 or IPv6 (a link-local one with its zone,
+// fe80::1%eth0); an IPv6 one takes IPv6 guests only.
+int OpenOneAddress(const std::string& address, uint16_t port) {
+  addrinfo hints{};
+  hints.ai_flags = AI_NUMERICHOST | AI_PASSIVE;
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  const std::string service = std::to_string(port);
+  if (getaddrinfo(address.c_str(), service.c_str(), &hints, &found) != 0 || found == nullptr) {
+    throw SocketError("Could not bind socket. \"" + address + "\" is not an IPv4 or IPv6 address.");
+  }
+  int error = 0;
+  const int fd = BindAndListen(found->ai_addr, found->ai_addrlen, true, &error);
+  freeaddrinfo(found);
+  if (fd < 0) ThrowBindError(error);
+  return fd;
+}
+
+int OpenListener(const std::string& address, int32_t port) {
+  if (port < 0 || port > 65535) {
+    throw SocketError("Could not bind socket. Port " + std::to_string(port) +
+                      " is not between 0 and 65535.");
+  }
+  const auto portNumber = static_cast<uint16_t>(port);
+  return address.empty() ? OpenEveryAddress(portNumber) : OpenOneAddress(address, portNumber);
+}
+
 uint16_t PortOf(int fd) {
-  sockaddr_in bound{};
+  sockaddr_storage bound{};
   socklen_t size = sizeof bound;
   if (getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &size) != 0) return 0;
-  return ntohs(bound.sin_port);
+  switch (bound.ss_family) {
+    case AF_INET: return ntohs(reinterpret_cast<const sockaddr_in&>(bound).sin_port);
+    case AF_INET6: return ntohs(reinterpret_cast<const sockaddr_in6&>(bound).sin6_port);
+    default: return 0;
+  }
 }
 
 }  // namespace
@@ -85,7 +137,7 @@ TcpServer::~TcpServer() {
 
 void TcpServer::SwitchOn() {
   if (active_.load()) return;
-  const int fd = OpenListener(port_.load());
+  const int fd = OpenListener(ListenAddress(), port_.load());
   listenFd_ = fd;
   boundPort_.store(PortOf(fd));
   accepting_.store(true);

@@ -1,7 +1,9 @@
 #pragma once
 
-// The listener: one IPv4 socket on every local interface, an accepting
-// thread, one thread per accepted connection that runs its events
+// The listener: one socket on every local address (IPv6 that takes IPv4
+// guests too, or IPv4 alone on a machine without IPv6) or on one given
+// address, an accepting thread, one thread per accepted connection that
+// runs its events
 //
 //   accept (joins the connection list) -> connect (makes the connection's
 //   session) -> Execute, again and again until the connection is stopped ->
@@ -29,6 +31,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -67,10 +70,16 @@ class TcpServer {
   // The port the next switch-on listens on; 0 lets the system pick one.
   void SetPort(int32_t port) { port_ = port; }
   int32_t Port() const { return port_; }
+  // The one local address the next switch-on listens on, IPv4 or IPv6
+  // literal; empty (the default) for every address of both families.
+  // Set on the thread that switches the listener.
+  void SetListenAddress(std::string address) { listenAddress_ = std::move(address); }
+  const std::string& ListenAddress() const { return listenAddress_; }
 
   // Binds, listens (backlog 15) and starts accepting. On failure throws
   // SocketError and stays inactive; a port held by another listener gives
-  // "Could not bind socket. Address and port are already in use.".
+  // "Could not bind socket. Address and port are already in use.", and a
+  // listen address that is no address says so.
   // Nothing happens while active.
   void SwitchOn();
 
@@ -132,8 +141,9 @@ class TcpServer {
   std::atomic<int> inputRate_{0};
   std::atomic<int> inputBurst_{1};
 
-  // Listening socket and accepting thread: used by the switching thread
-  // only, and by the accepting thread while it runs.
+  // Listen address, listening socket and accepting thread: used by the
+  // switching thread only, and by the accepting thread while it runs.
+  std::string listenAddress_;
   int listenFd_ = -1;
   std::atomic<bool> accepting_{false};
   std::thread acceptThread_;

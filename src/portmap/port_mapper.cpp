@@ -1,5 +1,8 @@
 #include "portmap/port_mapper.h"
 
+#include <optional>
+
+#include "portmap/global_ipv6.h"
 #include "portmap/natpmp_router.h"
 #include "portmap/reserved_address.h"
 #include "portmap/upnp_router.h"
@@ -63,14 +66,33 @@ void PortMapper::Run() {
     return;
   }
   callbacks_.report("PortMap: outside address " + outside);
+  std::string published = outside;
   if (IsReservedIpv4(outside)) {
     callbacks_.report("PortMap: WARNING: the router's outside address " + outside +
                       " is private or reserved (carrier-grade or double NAT): guests from the "
-                      "internet will probably not get in");
+                      "internet will probably not get in over IPv4");
+    if (const std::optional<std::string> global = GlobalIpv6Address()) {
+      callbacks_.report("PortMap: this machine has the global IPv6 address " + *global +
+                        ": guests with IPv6 can get in there, so it goes into the token");
+      published = *global;
+    }
   }
   if (Stopped()) return;
-  if (callbacks_.outsideAddressFound) callbacks_.outsideAddressFound(outside);
-  KeepMapped(*router, outside);
+  if (callbacks_.outsideAddressFound) callbacks_.outsideAddressFound(published);
+  std::unique_ptr<UpnpPinhole> pinhole;
+  if (published != outside) {
+    const PortmapReport report = [this](std::string message) { callbacks_.report("PortMap: " + message); };
+    pinhole = UpnpPinhole::Open(published, port_, timing_.lease, timing_.discovery, report);
+    if (pinhole) {
+      callbacks_.report("PortMap: UPnP: opened the IPv6 firewall for " + pinhole->Endpoint() + " TCP, lease " +
+                        std::to_string(timing_.lease.count()) + " s");
+    } else {
+      callbacks_.report("PortMap: the IPv6 firewall is not opened: unless the router lets guests in over "
+                        "IPv6 by itself, allow TCP port " + std::to_string(port_) + " to " + published +
+                        " in its settings");
+    }
+  }
+  KeepOpen(*router, outside, std::move(pinhole));
 }
 
 std::unique_ptr<Router> PortMapper::FindRouter() {
@@ -80,41 +102,67 @@ std::unique_ptr<Router> PortMapper::FindRouter() {
   return FindNatPmpRouter(timing_.discovery, report);
 }
 
-void PortMapper::KeepMapped(Router& router, const std::string& outside) {
+void PortMapper::KeepOpen(Router& router, const std::string& outside, std::unique_ptr<UpnpPinhole> pinhole) {
   const std::string protocol = router.Protocol();
   const std::string inside = Endpoint(router.LanAddress(), port_);
-  GrantedMapping granted{};
+  std::optional<GrantedMapping> granted;
   try {
     granted = router.Map(port_, timing_.lease);
   } catch (const RouterError& error) {
     callbacks_.report("PortMap: " + protocol + ": the router refused to map port " + std::to_string(port_) +
                       ": " + error.what());
-    return;
   }
+  if (!granted && !pinhole) return;
   const auto mapped = [&] {
-    return Endpoint(outside, granted.outsidePort) + " -> " + inside + " TCP, lease " +
-           std::to_string(granted.lease.count()) + " s";
+    return Endpoint(outside, granted->outsidePort) + " -> " + inside + " TCP, lease " +
+           std::to_string(granted->lease.count()) + " s";
   };
-  callbacks_.report("PortMap: " + protocol + ": mapped " + mapped());
+  if (granted) callbacks_.report("PortMap: " + protocol + ": mapped " + mapped());
 
   // Renewed at a third of the lease, so that one failed renewal still
   // leaves time for another before the mapping ends.
-  auto renewal = Clock::now() + std::max(granted.lease / 3, std::chrono::seconds(1));
+  const auto nextRenewal = [&] {
+    return Clock::now() + std::max((granted ? granted->lease : timing_.lease) / 3, std::chrono::seconds(1));
+  };
+  auto renewal = nextRenewal();
   while (!StoppedBefore(renewal)) {
-    try {
-      granted = router.Map(port_, timing_.lease);
-      callbacks_.report("PortMap: " + protocol + ": renewed " + mapped());
-    } catch (const RouterError& error) {
-      callbacks_.report("PortMap: " + protocol + ": renewal failed: " + error.what());
+    if (granted) {
+      try {
+        granted = router.Map(port_, timing_.lease);
+        callbacks_.report("PortMap: " + protocol + ": renewed " + mapped());
+      } catch (const RouterError& error) {
+        callbacks_.report("PortMap: " + protocol + ": renewal failed: " + error.what());
+      }
     }
-    renewal = Clock::now() + std::max(granted.lease / 3, std::chrono::seconds(1));
+    if (pinhole) {
+      try {
+        pinhole->Renew(timing_.lease);
+        callbacks_.report("PortMap: UPnP: renewed the IPv6 firewall opening for " + pinhole->Endpoint() +
+                          ", lease " + std::to_string(timing_.lease.count()) + " s");
+      } catch (const RouterError& error) {
+        callbacks_.report("PortMap: UPnP: renewal of the IPv6 firewall opening failed: " +
+                          std::string(error.what()));
+      }
+    }
+    renewal = nextRenewal();
   }
-  try {
-    router.Unmap(port_, granted.outsidePort);
-    callbacks_.report("PortMap: " + protocol + ": removed " + Endpoint(outside, granted.outsidePort));
-  } catch (const RouterError& error) {
-    callbacks_.report("PortMap: " + protocol + ": removal failed (the mapping ends with its lease): " +
-                      error.what());
+  if (granted) {
+    try {
+      router.Unmap(port_, granted->outsidePort);
+      callbacks_.report("PortMap: " + protocol + ": removed " + Endpoint(outside, granted->outsidePort));
+    } catch (const RouterError& error) {
+      callbacks_.report("PortMap: " + protocol + ": removal failed (the mapping ends with its lease): " +
+                        error.what());
+    }
+  }
+  if (pinhole) {
+    try {
+      pinhole->Close();
+      callbacks_.report("PortMap: UPnP: closed the IPv6 firewall for " + pinhole->Endpoint());
+    } catch (const RouterError& error) {
+      callbacks_.report("PortMap: UPnP: closing the IPv6 firewall failed (the opening ends with its lease): " +
+                        std::string(error.what()));
+    }
   }
 }
 

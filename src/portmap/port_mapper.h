@@ -4,7 +4,10 @@
 // keeps it open while hosting: finds the router (UPnP IGD first, then
 // NAT-PMP), asks for its outside address, maps outside port = port to this
 // machine with a lease, renews the mapping well before the lease runs out
-// and removes it on Stop. All of it runs on a thread of its own, since a
+// and removes it on Stop. When the outside address is a reserved one
+// (carrier-grade NAT) and this machine has a global IPv6 address, that
+// address is the one to publish, and a UPnP router is also asked to open
+// its IPv6 firewall for the port (a pinhole), kept and removed alike. All of it runs on a thread of its own, since a
 // router may take seconds or never answer: the constructor and Stop return
 // at once, and what happened arrives as debug messages, in order.
 //
@@ -20,6 +23,7 @@
 #include <thread>
 
 #include "portmap/router.h"
+#include "portmap/upnp_pinhole.h"
 
 namespace yoriba {
 
@@ -28,8 +32,10 @@ class PortMapper {
   struct Callbacks {
     // Each debug message (ASCII), in order, on the mapper's thread.
     PortmapReport report;
-    // The router's outside IPv4 address, dotted, on the mapper's thread;
-    // called at most once, before the mapping is asked for.
+    // The address guests on the internet reach: the router's outside IPv4
+    // address, dotted, or this machine's global IPv6 address behind a
+    // reserved one. On the mapper's thread, at most once, before the
+    // mapping is asked for.
     std::function<void(std::string address)> outsideAddressFound;
   };
   struct Timing {
@@ -51,7 +57,8 @@ class PortMapper {
  private:
   void Run();
   std::unique_ptr<Router> FindRouter();
-  void KeepMapped(Router& router, const std::string& outside);
+  // Maps the port and keeps the mapping and the pinhole, if any, until Stop.
+  void KeepOpen(Router& router, const std::string& outside, std::unique_ptr<UpnpPinhole> pinhole);
   // Waits until Stop or the time; true when stopped.
   bool StoppedBefore(std::chrono::steady_clock::time_point time);
   bool Stopped();

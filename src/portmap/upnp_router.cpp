@@ -2,46 +2,15 @@
 
 #include <miniupnpc/miniupnpc.h>
 #include <miniupnpc/upnpcommands.h>
-#include <miniupnpc/upnperrors.h>
 
 #include <string>
+
+#include "portmap/upnp_discovery.h"
 
 namespace yoriba {
 namespace {
 
 constexpr const char* kDescription = "Yoriba";
-constexpr const char* kGatewaySearch = "urn:schemas-upnp-org:device:InternetGatewayDevice:1";
-
-// What UPNP_GetValidIGD said, the same whichever library version said it.
-enum class IgdAnswer { kNone, kConnected, kReservedOrNotConnected, kNotIgd };
-
-// The library's version 18 added the outside address to UPNP_GetValidIGD
-// and split its answer "not connected" into "reserved outside address"
-// and "not connected"; both still mean an IGD that may map.
-IgdAnswer GetValidIgd(UPNPDev* devices, UPNPUrls& urls, IGDdatas& data, char* lan, int lanSize) {
-#if MINIUPNPC_API_VERSION >= 18
-  char outside[64] = {};
-  switch (UPNP_GetValidIGD(devices, &urls, &data, lan, lanSize, outside, sizeof outside)) {
-    case 1: return IgdAnswer::kConnected;
-    case 2:
-    case 3: return IgdAnswer::kReservedOrNotConnected;
-    case 4: return IgdAnswer::kNotIgd;
-    default: return IgdAnswer::kNone;
-  }
-#else
-  switch (UPNP_GetValidIGD(devices, &urls, &data, lan, lanSize)) {
-    case 1: return IgdAnswer::kConnected;
-    case 2: return IgdAnswer::kReservedOrNotConnected;
-    case 3: return IgdAnswer::kNotIgd;
-    default: return IgdAnswer::kNone;
-  }
-#endif
-}
-
-std::string Words(int code) {
-  const char* words = strupnperror(code);
-  return "UPnP error " + std::to_string(code) + " (" + (words ? words : "unknown error") + ")";
-}
 
 class UpnpRouter : public Router {
  public:
@@ -57,7 +26,7 @@ class UpnpRouter : public Router {
   std::string OutsideAddress() override {
     char address[64] = {};
     const int result = UPNP_GetExternalIPAddress(urls_.controlURL, data_.first.servicetype, address);
-    if (result != UPNPCOMMAND_SUCCESS) throw RouterError(Words(result));
+    if (result != UPNPCOMMAND_SUCCESS) throw RouterError(UpnpErrorWords(result));
     if (address[0] == '\0') throw RouterError("the router gave no outside address");
     return address;
   }
@@ -68,7 +37,7 @@ class UpnpRouter : public Router {
     const int result = UPNP_AddPortMapping(urls_.controlURL, data_.first.servicetype, portText.c_str(),
                                            portText.c_str(), lanAddress_.c_str(), kDescription, "TCP",
                                            nullptr, leaseText.c_str());
-    if (result != UPNPCOMMAND_SUCCESS) throw RouterError(Words(result));
+    if (result != UPNPCOMMAND_SUCCESS) throw RouterError(UpnpErrorWords(result));
     return {port, lease};
   }
 
@@ -76,7 +45,7 @@ class UpnpRouter : public Router {
     const std::string portText = std::to_string(outsidePort);
     const int result =
         UPNP_DeletePortMapping(urls_.controlURL, data_.first.servicetype, portText.c_str(), "TCP", nullptr);
-    if (result != UPNPCOMMAND_SUCCESS) throw RouterError(Words(result));
+    if (result != UPNPCOMMAND_SUCCESS) throw RouterError(UpnpErrorWords(result));
   }
 
  private:
@@ -96,7 +65,7 @@ std::unique_ptr<Router> FindUpnpRouter(std::chrono::milliseconds wait, const Por
                                         UPNP_LOCAL_PORT_ANY, 0, 2, &error);
   if (devices == nullptr) {
     report(error == UPNPDISCOVER_SUCCESS ? "UPnP: no router answered"
-                                         : "UPnP: discovery failed: " + Words(error));
+                                         : "UPnP: discovery failed: " + UpnpErrorWords(error));
     return nullptr;
   }
   UPNPUrls urls{};

@@ -1,6 +1,9 @@
 #pragma once
 
-// Connection token: "YR" + EncodeString(Encrypt(key, address ":" port)).
+// Connection token: "YR" + EncodeString(Encrypt(key, address ":" port)),
+// an IPv6 address written in brackets: "[2001:db8::1]:4000". A plain text
+// that begins with "[" and holds "]:" reads by the brackets; any other cuts
+// at its first ":".
 
 #include <cstdint>
 #include <optional>

@@ -5,8 +5,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "text/convert_error.h"
 #include "text/cp932.h"
 #include "text/trim.h"
+#include "token/ipv6_address.h"
 #include "token/port_text.h"
 #include "token/token.h"
 #include "ui/copy_link_button.h"
@@ -51,7 +53,7 @@ TForm2::TForm2(std::string tokenKey, QWidget* owner)
   setTabOrder(Button4, Button3);
   setTabOrder(Button3, CheckBox1);
 
-  connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
+  connect(Button1, &QPushButton::clicked, this, [this] { RunGuarded(this, [this] { Button1Click(); }); });
   connect(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
   connect(Button3, &QPushButton::clicked, this,
           [this] { RunGuarded(this, [this] { Button3Click(); }); });
@@ -62,15 +64,26 @@ TForm2::TForm2(std::string tokenKey, QWidget* owner)
 
 std::string TForm2::GetGlobalIP() const { return Trim(ProgramText(Edit2->text())); }
 
+void TForm2::CheckGlobalIP() const {
+  const std::string address = GetGlobalIP();
+  if (HasZoneId(address)) {
+    throw EConvertError(ProgramText(QString::fromUtf8(ui_texts::kZoneIdRefused)) + " '" + address + "'");
+  }
+}
+
 int32_t TForm2::GetPort() const { return PortFromText(ProgramText(Edit1->text())); }
 
 bool TForm2::GetOpenRouterPort() const { return CheckBox1->isChecked(); }
 
-void TForm2::Button1Click() { done(kOk); }
+void TForm2::Button1Click() {
+  CheckGlobalIP();
+  done(kOk);
+}
 
 void TForm2::Button2Click() { done(kCancel); }
 
 void TForm2::Button3Click() {
+  CheckGlobalIP();
   const std::string address = GetGlobalIP();
   const int32_t port = GetPort();
   Edit3->setText(QString::fromStdString(Cp932ToUtf8(MakeToken(address, port, tokenKey_))));

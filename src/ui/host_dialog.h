@@ -26,14 +26,18 @@ class TForm2 : public FixedDialog {
 
   // Edit2 trimmed, Shift-JIS.
   std::string GetGlobalIP() const;
+  // Throws EConvertError for an address that cannot go into a token: an
+  // IPv6 address with a zone id. Any other text passes, an IPv6 address
+  // with or without brackets among them.
+  void CheckGlobalIP() const;
   // Edit1 read by PortFromText: a port from 1 to 65535, or BadPortText.
   int32_t GetPort() const;
   // Whether hosting opens the port on the home router (on unless unticked).
   bool GetOpenRouterPort() const;
 
-  void Button1Click();  // OK
+  void Button1Click();  // OK, once CheckGlobalIP passes
   void Button2Click();  // Cancel
-  void Button3Click();  // makes the token into Edit3; the dialog stays open
+  void Button3Click();  // checks the address, makes the token into Edit3; the dialog stays open
   void Button4Click();  // copies Edit3's token as an invite link
 
   QLabel* Label1;

@@ -65,6 +65,10 @@ inline constexpr const char* kCopiedButton = "ｺﾋﾟｰしました";
 inline constexpr const char* kOkButton = "おｋ";
 inline constexpr const char* kCancelButton = "やめる";
 inline constexpr const char* kOpenRouterPortCheckBox = "ﾙｰﾀｰのﾎﾟｰﾄを開ける (UPnP)";
+// An IPv6 address with a zone id in the address field; the address follows.
+inline constexpr const char* kZoneIdRefused =
+    "%から後ろ（ゾーンID）はこのマシンの中でしか通じないので、ﾌｼｱﾅｻﾝには入れられません。"
+    "%から後ろを消してください:";
 
 // Join dialog.
 inline constexpr const char* kJoinDialogCaption = "ｽﾚを開く";

@@ -225,6 +225,35 @@ TEST(HeadlessHostTest, APortTakenByAnotherListenerExitsWithStatus1) {
   EXPECT_EQ(host.AllOutput(), "");
 }
 
+TEST(HeadlessHostTest, ListenTakesGuestsAtTheOneAddressGiven) {
+  struct Case {
+    const char* listen;
+    const char* reached;
+    const char* refused;
+  };
+  const Case cases[] = {{"127.0.0.1", "127.0.0.1", "::1"}, {"::1", "::1", "127.0.0.1"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.listen);
+    const uint16_t port = test::FindFreePort();
+    HostProcess host({"--port", std::to_string(port), "--listen", c.listen});
+    ExpectStartLines(host, MakeToken("", port, kDefaultTokenKey));
+    EXPECT_TRUE(test::ConnectRefused(c.refused, port));
+    test::TestClient guest(c.reached, port);
+    EXPECT_TRUE(guest.ReadLine());  // the greeting
+    host.Signal(SIGTERM);
+    EXPECT_EQ(host.WaitForExit(), 0);
+    EXPECT_EQ(host.AllErrors(), "");
+  }
+}
+
+TEST(HeadlessHostTest, AListenAddressThatIsNoAddressExitsWithStatus1) {
+  HostProcess host({"--port", "0", "--listen", "localhost"});
+  EXPECT_EQ(host.WaitForExit(), 1);
+  EXPECT_EQ(host.AllErrors(),
+            "yoriba-host: Could not bind socket. \"localhost\" is not an IPv4 or IPv6 address.\n");
+  EXPECT_EQ(host.AllOutput(), "");
+}
+
 // The first line of the usage text, up to where more options may follow.
 const std::string kUsageStart = "Usage: yoriba-host --port PORT [--address ADDRESS]...";
 
@@ -243,6 +272,7 @@ TEST(HeadlessHostTest, BadCommandLinesExitWithStatus2) {
       {"unknown option", {"--port", "1", "--verbose"}, {}, kUsageStart},
       {"one-byte token key", {"--port", "1"}, {"YORIBA_TOKEN_KEY=x"}, "yoriba-host: YORIBA_TOKEN_KEY..."},
       {"queue limit without value", {"--port", "1", "--send-queue-limit"}, {}, kUsageStart},
+      {"listen without value", {"--port", "1", "--listen"}, {}, kUsageStart},
       {"queue limit 0", {"--port", "1", "--send-queue-limit", "0"}, {},
        "yoriba-host: --send-queue-limit wants a number of bytes from 1, not '0'\n"},
       {"queue limit with a unit", {"--port", "1", "--send-queue-limit", "4M"}, {},
@@ -272,7 +302,7 @@ TEST(HeadlessHostTest, HelpExplainsTheOptions) {
   EXPECT_EQ(host.WaitForExit(), 0);
   const std::string usage = host.AllOutput();
   EXPECT_EQ(usage.rfind(kUsageStart.substr(0, kUsageStart.size() - 3), 0), 0u) << usage;
-  for (const char* option : {"--address ADDRESS", "--send-queue-limit BYTES", "--input-rate LINES_PER_SECOND"}) {
+  for (const char* option : {"--address ADDRESS", "--listen ADDRESS", "--send-queue-limit BYTES", "--input-rate LINES_PER_SECOND"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
   EXPECT_NE(usage.find("YORIBA_TOKEN_KEY"), std::string::npos);

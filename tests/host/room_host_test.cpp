@@ -87,10 +87,10 @@ class RoomHostTest : public testing::Test {
     debugChanged.notify_all();
   }
 
-  // A new connection that has read its greeting and is listed.
-  TestClient& Arrive() {
+  // A new connection from address that has read its greeting and is listed.
+  TestClient& Arrive(const char* address = "127.0.0.1") {
     const size_t listed = host->RosterNames().size();
-    guests.push_back(std::make_unique<TestClient>(port));
+    guests.push_back(std::make_unique<TestClient>(address, port));
     EXPECT_EQ(guests.back()->ReadLine(), Greeting());
     // The entry is added right after the greeting is written.
     EXPECT_TRUE(WaitUntil([&] { return host->RosterNames().size() == listed + 1; }));
@@ -100,8 +100,8 @@ class RoomHostTest : public testing::Test {
 
   // Arrives and sends the nickname; every connection gets the arrival and
   // the roster, under the name the host lists.
-  TestClient& LogIn(const std::string& nickname, const std::string& listed) {
-    TestClient& guest = Arrive();
+  TestClient& LogIn(const std::string& nickname, const std::string& listed, const char* from = "127.0.0.1") {
+    TestClient& guest = Arrive(from);
     guest.SendLine(nickname);
     roster.back() = listed;
     ExpectEveryGuestReads({Arrival(listed), Roster(roster)});
@@ -158,6 +158,17 @@ TEST_F(RoomHostTest, ALoginIsAnnouncedWithTheRosterToEveryConnection) {
   LogIn(kTaro);
   LogIn("Hanako");
   EXPECT_EQ(host->RosterNames(), (std::vector<std::string>{kTaro, "Hanako"}));
+}
+
+TEST_F(RoomHostTest, GuestsOverIpv6AndIpv4ShareOneRoom) {
+  TestClient& overIpv6 = LogIn("six", "six", "::1");
+  TestClient& overIpv4 = LogIn("four", "four", "127.0.0.1");
+  EXPECT_EQ(host->RosterNames(), (std::vector<std::string>{"six", "four"}));
+  overIpv6.SendLine("from six");
+  ExpectEveryGuestReads({Entry("six", "from six")});
+  overIpv4.SendLine("from four");
+  ExpectEveryGuestReads({Entry("four", "from four")});
+  Leave(0, "six");
 }
 
 TEST_F(RoomHostTest, AConnectionWithoutNicknameIsListedAsLoggingIn) {

@@ -1,11 +1,19 @@
 #include "net/tcp_server.h"
 
 #include <arpa/inet.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/utsname.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstddef>
 
 #include <atomic>
 #include <chrono>
@@ -443,6 +451,106 @@ TEST_F(TcpServerTest, PortTakenByAnotherListenerFailsAndStaysInactive) {
   EXPECT_FALSE(taken.Active());
   taken.SwitchOff();  // nothing to do
   EXPECT_FALSE(taken.Active());
+}
+
+TEST_F(TcpServerTest, TakesIpv6AndIpv4GuestsOnOnePortAndShowsIpv4AsIpv4) {
+  SwitchOn({[this](ServerConnection& c) { log.Add("local " + c.LocalAddress()); }, {}, {}});
+  TestClient overIpv6("::1", port);
+  TestClient overIpv4("127.0.0.1", port);
+  ASSERT_TRUE(log.WaitForCount(2));
+  const std::vector<std::string> events = log.Events();
+  EXPECT_EQ(std::set<std::string>(events.begin(), events.end()),
+            (std::set<std::string>{"local ::1", "local 127.0.0.1"}));
+}
+
+#if defined(__x86_64__)
+// From now on the calling process cannot make IPv6 sockets, as on a machine
+// whose system has no IPv6: socket(AF_INET6, ...) fails with EAFNOSUPPORT.
+bool WithoutIpv6() {
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_socket, 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AF_INET6, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EAFNOSUPPORT),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+TEST_F(TcpServerTest, WithoutIpv6EveryAddressMeansEveryIpv4Address) {
+  // In a child process, so that the test process keeps its IPv6.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (!WithoutIpv6() || socket(AF_INET6, SOCK_STREAM, 0) >= 0 || errno != EAFNOSUPPORT) _exit(2);
+    try {
+      TcpServer listener(IgnoringEverything());
+      listener.SwitchOn();
+      TestClient guest("127.0.0.2", listener.BoundPort());
+      _exit(listener.Active() ? 0 : 3);
+    } catch (...) {
+      _exit(4);
+    }
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "2: IPv6 not taken away, 3: inactive, 4: failed";
+}
+#endif
+
+TEST_F(TcpServerTest, ListensOnTheOneAddressGiven) {
+  struct Case {
+    const char* listen;
+    const char* reached;
+    const char* refused;
+  };
+  const Case cases[] = {
+      {"127.0.0.1", "127.0.0.1", "::1"},
+      {"::1", "::1", "127.0.0.1"},
+      {"::", "::1", "127.0.0.1"},  // every IPv6 address, and IPv6 only
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.listen);
+    TcpServer listener(IgnoringEverything());
+    listener.SetListenAddress(c.listen);
+    listener.SetPort(0);
+    listener.SwitchOn();
+    ASSERT_TRUE(listener.Active());
+    EXPECT_TRUE(ConnectRefused(c.refused, listener.BoundPort()));
+    EXPECT_NO_THROW(TestClient(c.reached, listener.BoundPort()));
+  }
+}
+
+TEST_F(TcpServerTest, AListenAddressThatCannotBeTakenFails) {
+  struct Case {
+    const char* listen;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"example.com", "Could not bind socket. \"example.com\" is not an IPv4 or IPv6 address."},
+      {"127.0.0.1 ", "Could not bind socket. \"127.0.0.1 \" is not an IPv4 or IPv6 address."},
+      {"[::1]", "Could not bind socket. \"[::1]\" is not an IPv4 or IPv6 address."},
+      {"192.0.2.1", "Socket Error # 99\nCannot assign requested address."},  // not this machine's
+      {"2001:db8::1", "Socket Error # 99\nCannot assign requested address."},
+  };
+  for (const Case& c : cases) {
+    TcpServer listener(IgnoringEverything());
+    listener.SetListenAddress(c.listen);
+    try {
+      listener.SwitchOn();
+      ADD_FAILURE() << "listening on " << c.listen;
+    } catch (const SocketError& error) {
+      EXPECT_EQ(error.what(), c.message) << c.listen;
+    }
+    EXPECT_FALSE(listener.Active()) << c.listen;
+  }
 }
 
 TEST_F(TcpServerTest, PortOutsideTheTcpRangeFails) {

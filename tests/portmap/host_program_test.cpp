@@ -1,5 +1,6 @@
 // yoriba-host --upnp on a fake home network: a router that maps, one that
-// refuses, none at all and one that speaks NAT-PMP only. The room works in
+// refuses, none at all, one that speaks NAT-PMP only and one whose outside
+// address is reserved but lets IPv6 in through a pinhole. The room works in
 // every case; the debug lines say what the router did, in order.
 
 #include <gtest/gtest.h>
@@ -112,6 +113,27 @@ TEST_F(HostProgramTest, UpnpRouterMapsThePortForAGuestOutside) {
   EXPECT_EQ(target->host, kOutsideAddress);
   ChatFrom(rig->Wan(), target->host, static_cast<uint16_t>(target->port));
   StopAndExpectClosed("UPnP");
+}
+
+TEST_F(HostProgramTest, BehindAReservedAddressAGuestOutsideGetsInOverIpv6) {
+  Start(RouterRig::Kind::kUpnpIpv6);
+  const std::string endpoint = std::string("[") + kLanIpv6Address + "]:" + std::to_string(port);
+  ASSERT_TRUE(host->WaitForLine("PortMap: UPnP: opened the IPv6 firewall for " + endpoint)) << Text(host->Lines());
+  const std::string token = MakeToken(kLanIpv6Address, port, TokenKeyFromEnvironment());
+  ExpectInOrder({" Address:YR", std::string("PortMap: outside address ") + kOutsideAddress,
+                 "PortMap: WARNING: the router's outside address 203.0.113.1 is private or reserved",
+                 std::string("PortMap: this machine has the global IPv6 address ") + kLanIpv6Address,
+                 " Address:" + token, "PortMap: UPnP: opened the IPv6 firewall for " + endpoint});
+
+  const std::optional<TokenTarget> target = PublishedTarget(host->Lines());
+  ASSERT_TRUE(target);
+  EXPECT_EQ(target->host, kLanIpv6Address);
+  ChatFrom(rig->Wan(), target->host, static_cast<uint16_t>(target->port));
+
+  host->Terminate();
+  EXPECT_EQ(host->WaitForExit(), 0);
+  ExpectInOrder({"PortMap: UPnP: closed the IPv6 firewall for " + endpoint});
+  EXPECT_EQ(rig->Openings().find("dport " + std::to_string(port)), std::string::npos) << rig->Openings();
 }
 
 TEST_F(HostProgramTest, NatPmpOnlyRouterMapsThePort) {

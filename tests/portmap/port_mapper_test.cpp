@@ -1,6 +1,8 @@
 // The port mapper itself, run inside the fake home network's LAN: renewal
 // before the lease ends, removal on stop, and a stop before the router has
-// answered, which must leave nothing mapped.
+// answered, which must leave nothing mapped; behind a reserved outside
+// address, the global IPv6 address offered and the IPv6 firewall opened,
+// renewed and closed.
 
 #include "portmap/port_mapper.h"
 
@@ -92,6 +94,35 @@ TEST(PortMapperTest, RenewsBeforeTheLeaseEndsAndRemovesOnStop) {
     EXPECT_EQ(reports.Outside(), std::vector<std::string>{kOutsideAddress});
     EXPECT_EQ(rig.Forwardings().find(forwarding), std::string::npos) << rig.Forwardings();
   }
+}
+
+TEST(PortMapperTest, BehindAReservedAddressOffersTheGlobalIpv6AddressAndOpensTheFirewall) {
+  RouterRig rig(RouterRig::Kind::kUpnpIpv6);
+  ASSERT_EQ(rig.Failure(), "") << "the router rig could not be set up";
+  InNamespace lan(rig.Lan());
+  const uint16_t port = FreePort();
+  // How nftables writes a rule that lets TCP in to the LAN's address at port.
+  const std::string opening = "th dport " + std::to_string(port) + " @nh,192,128 0x20010db8007700000000000000000002";
+  const std::string endpoint = std::string("[") + kLanIpv6Address + "]:" + std::to_string(port);
+  Reports reports;
+  {
+    PortMapper mapper(port, reports.Callbacks(), {seconds(3), milliseconds(2000)});
+    ASSERT_TRUE(WaitUntil([&] { return reports.Holding("renewed the IPv6 firewall opening") >= 1; },
+                          milliseconds(10000)))
+        << reports.All();
+    EXPECT_NE(rig.Openings().find(opening), std::string::npos) << rig.Openings();
+  }
+  EXPECT_EQ(reports.Outside(), std::vector<std::string>{kLanIpv6Address});
+  EXPECT_EQ(reports.Holding(std::string("PortMap: this machine has the global IPv6 address ") + kLanIpv6Address),
+            1)
+      << reports.All();
+  EXPECT_EQ(reports.Holding("PortMap: UPnP: opened the IPv6 firewall for " + endpoint + " TCP, lease 3 s"), 1)
+      << reports.All();
+  EXPECT_EQ(reports.Holding(": mapped "), 1) << reports.All();  // the IPv4 mapping as always
+  const std::vector<std::string> messages = reports.Messages();
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages.back(), "PortMap: UPnP: closed the IPv6 firewall for " + endpoint);
+  EXPECT_EQ(rig.Openings().find(opening), std::string::npos) << rig.Openings();
 }
 
 TEST(PortMapperTest, StopBeforeTheRouterAnswersMapsNothing) {

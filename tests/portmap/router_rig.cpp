@@ -39,6 +39,7 @@ int Run(const std::string& command, std::string* output) {
 const char* KindName(RouterRig::Kind kind) {
   switch (kind) {
     case RouterRig::Kind::kUpnp: return "upnp";
+    case RouterRig::Kind::kUpnpIpv6: return "upnp6";
     case RouterRig::Kind::kNatPmp: return "natpmp";
     case RouterRig::Kind::kRefusing: return "refusing";
     case RouterRig::Kind::kSilent: return "silent";
@@ -75,6 +76,12 @@ std::string RouterRig::Wan() const { return "yoriba-wan-" + id_; }
 std::string RouterRig::Forwardings() const {
   std::string output;
   Run("ip netns exec " + Router() + " nft list chain inet filter prerouting_miniupnpd", &output);
+  return output;
+}
+
+std::string RouterRig::Openings() const {
+  std::string output;
+  Run("ip netns exec " + Router() + " nft list chain inet filter miniupnpd", &output);
   return output;
 }
 

@@ -18,11 +18,14 @@ namespace yoriba::test {
 
 inline constexpr const char* kLanAddress = "192.168.77.2";
 inline constexpr const char* kOutsideAddress = "203.0.113.1";
+// The LAN's global IPv6 address in a rig of the kind kUpnpIpv6.
+inline constexpr const char* kLanIpv6Address = "2001:db8:77::2";
 
 class RouterRig {
  public:
   enum class Kind {
     kUpnp,      // UPnP IGD and NAT-PMP
+    kUpnpIpv6,  // the same, and IPv6 behind the router's firewall, with pinholes
     kNatPmp,    // NAT-PMP only
     kRefusing,  // UPnP IGD and NAT-PMP, every mapping denied
     kSilent,    // no router daemon at all
@@ -42,6 +45,9 @@ class RouterRig {
 
   // The router's port forwardings as nftables lists them.
   std::string Forwardings() const;
+  // The openings of the router's firewall (IPv6 pinholes) as nftables
+  // lists them.
+  std::string Openings() const;
 
  private:
   const std::string id_;

@@ -3,6 +3,12 @@
 #
 #   LAN 192.168.77.2 (this machine) -- 192.168.77.1 ROUTER 203.0.113.1 -- 203.0.113.9 WAN (a guest)
 #
+# and, for the kind upnp6, IPv6 as well, with no NAT but the router's
+# firewall, which lets nothing in from the WAN unless miniupnpd opens a
+# pinhole (UPnP IGD v2 WANIPv6FirewallControl):
+#
+#   LAN 2001:db8:77::2 -- 2001:db8:77::1 ROUTER 2001:db8:113::1 -- 2001:db8:113::9 WAN
+#
 # The router forwards and masquerades with nftables; miniupnpd answers UPnP
 # IGD and NAT-PMP on its LAN side. 203.0.113.0/24 is a reserved range, which
 # miniupnpd will not map for unless a STUN answer confirms it as the outside
@@ -10,6 +16,7 @@
 # Nothing leaves the three namespaces.
 #
 #   router_rig.sh up ID KIND STUN_RESPONDER   KIND: upnp      UPnP IGD and NAT-PMP
+#                                                   upnp6     the same, and IPv6 with pinholes
 #                                                   natpmp    NAT-PMP only
 #                                                   refusing  UPnP IGD and NAT-PMP, every mapping denied
 #                                                   silent    no router daemon at all
@@ -63,7 +70,7 @@ wait_for_log() {  # wait_for_log FILE TEXT: up to 10 s
 
 up() {
   local kind=${1:?kind} stun=${2:?stun responder}
-  case $kind in upnp | natpmp | refusing | silent) ;; *) fail "unknown kind $kind" ;; esac
+  case $kind in upnp | upnp6 | natpmp | refusing | silent) ;; *) fail "unknown kind $kind" ;; esac
   [[ $(id -u) -eq 0 ]] || fail "needs root for network namespaces"
   local tool
   for tool in ip nft miniupnpd; do
@@ -75,9 +82,15 @@ up() {
   run ip netns add "$lan"
   run ip netns add "$router"
   run ip netns add "$wan"
+  local ns
+  if [[ $kind == upnp6 ]]; then
+    # Addresses usable at once, without duplicate address detection.
+    for ns in "$lan" "$router" "$wan"; do
+      run ip netns exec "$ns" sysctl -qw net.ipv6.conf.all.accept_dad=0 net.ipv6.conf.default.accept_dad=0
+    done
+  fi
   run ip -n "$lan" link add eth0 type veth peer name lan0 netns "$router"
   run ip -n "$wan" link add eth0 type veth peer name wan0 netns "$router"
-  local ns
   for ns in "$lan" "$router" "$wan"; do run ip -n "$ns" link set lo up; done
   run ip -n "$lan" addr add 192.168.77.2/24 dev eth0
   run ip -n "$lan" link set eth0 up
@@ -89,6 +102,15 @@ up() {
   run ip -n "$wan" addr add 203.0.113.9/24 dev eth0
   run ip -n "$wan" link set eth0 up
   run ip netns exec "$router" sysctl -qw net.ipv4.ip_forward=1
+  if [[ $kind == upnp6 ]]; then
+    run ip -n "$lan" addr add 2001:db8:77::2/64 dev eth0 nodad
+    run ip -n "$lan" route add default via 2001:db8:77::1
+    run ip -n "$router" addr add 2001:db8:77::1/64 dev lan0 nodad
+    run ip -n "$router" addr add 2001:db8:113::1/64 dev wan0 nodad
+    run ip -n "$wan" addr add 2001:db8:113::9/64 dev eth0 nodad
+    run ip -n "$wan" route add default via 2001:db8:113::1
+    run ip netns exec "$router" sysctl -qw net.ipv6.conf.all.forwarding=1
+  fi
 
   # miniupnpd fills the chains named *miniupnpd but does not create them.
   cat >"$dir/router.nft" <<NFT
@@ -123,10 +145,12 @@ NFT
 
   local rules="allow 1024-65535 192.168.77.0/24 1024-65535"
   [[ $kind == refusing ]] && rules="deny 0-65535 0.0.0.0/0 0-65535"
-  local upnp=yes
+  local upnp=yes ipv6=""
   [[ $kind == natpmp ]] && upnp=no
+  [[ $kind == upnp6 ]] && ipv6="ext_ifname6=wan0"
   cat >"$dir/miniupnpd.conf" <<CONF
 ext_ifname=wan0
+$ipv6
 listening_ip=lan0
 http_port=0
 enable_upnp=$upnp

@@ -1,7 +1,8 @@
 // The host dialog's check box "ﾙｰﾀｰのﾎﾟｰﾄを開ける (UPnP)" with the real
 // window, headless, inside the fake home network's LAN: the router's outside
-// address fills an empty address field and the published token; a typed
-// address wins; stopping and closing remove the mapping.
+// address fills an empty address field and the published token, and behind
+// a reserved one the machine's global IPv6 address does; a typed address
+// wins; stopping and closing remove the mapping.
 
 #include <QCheckBox>
 #include <QPlainTextEdit>
@@ -21,7 +22,8 @@ using namespace test;  // the helpers that drive the widgets
 
 const QString kOutside = QString::fromUtf8(test::kOutsideAddress);
 
-class WindowTest : public testing::Test {
+template <test::RouterRig::Kind kRouter>
+class RouterWindowTest : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(rig.Failure(), "") << "the router rig could not be set up";
@@ -42,11 +44,14 @@ class WindowTest : public testing::Test {
     return QStringLiteral("PortMap: UPnP: removed ") + kOutside + u':' + QString::number(port);
   }
 
-  test::RouterRig rig{test::RouterRig::Kind::kUpnp};
+  test::RouterRig rig{kRouter};
   std::optional<test::InNamespace> lan;
   uint16_t port = 0;
   std::optional<Instance> app;
 };
+
+using WindowTest = RouterWindowTest<test::RouterRig::Kind::kUpnp>;
+using Ipv6WindowTest = RouterWindowTest<test::RouterRig::Kind::kUpnpIpv6>;
 
 TEST_F(WindowTest, EmptyAddressFieldTakesTheRoutersOutsideAddress) {
   EXPECT_TRUE(app->form2.CheckBox1->isChecked());  // on by default
@@ -90,6 +95,21 @@ TEST_F(WindowTest, TypedAddressWinsAndStoppingRemovesTheMapping) {
   EXPECT_FALSE(app->form1.Server1->isChecked());
   ASSERT_TRUE(WaitUntil([&] { return DebugHas(Removed()); }));
   EXPECT_FALSE(Forwarded()) << rig.Forwardings();
+}
+
+TEST_F(Ipv6WindowTest, BehindAReservedAddressTheEmptyAddressFieldTakesTheGlobalIpv6Address) {
+  const QString address = QString::fromUtf8(test::kLanIpv6Address);
+  app->HostFromMenu(QString(), QString::number(port), true);
+  const QString opened = QStringLiteral("PortMap: UPnP: opened the IPv6 firewall for [") + address + "]:";
+  ASSERT_TRUE(WaitUntil([&] { return DebugHas(opened); }, std::chrono::seconds(10)))
+      << app->form1.DbgLog->toPlainText().toStdString();
+  EXPECT_TRUE(DebugHas(QStringLiteral("PortMap: this machine has the global IPv6 address ") + address));
+  EXPECT_EQ(app->form2.Edit2->text(), address);
+  EXPECT_EQ(app->PublishedToken(), Screen(MakeToken(test::kLanIpv6Address, port, kTestTokenKey)));
+
+  EXPECT_TRUE(app->form1.close());
+  EXPECT_TRUE(WaitUntil([&] { return DebugHas(QStringLiteral("PortMap: UPnP: closed the IPv6 firewall")); }));
+  EXPECT_EQ(rig.Openings().find("dport " + std::to_string(port)), std::string::npos) << rig.Openings();
 }
 
 }  // namespace

@@ -30,23 +30,35 @@ TestClient::TestClient(uint16_t port, int receiveBuffer) {
   if (receiveBuffer > 0) {
     setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
   }
-  Connect(htonl(INADDR_LOOPBACK), port);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  to.sin_port = htons(port);
+  Connect(reinterpret_cast<const sockaddr*>(&to), sizeof to);
 }
 
 TestClient::TestClient(const char* address, uint16_t port) {
-  in_addr parsed{};
-  if (inet_pton(AF_INET, address, &parsed) != 1) throw std::runtime_error(std::string("bad address ") + address);
-  fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd_ < 0) throw SystemError("socket");
-  Connect(parsed.s_addr, port);
+  sockaddr_in ipv4{};
+  sockaddr_in6 ipv6{};
+  if (inet_pton(AF_INET, address, &ipv4.sin_addr) == 1) {
+    ipv4.sin_family = AF_INET;
+    ipv4.sin_port = htons(port);
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd_ < 0) throw SystemError("socket");
+    Connect(reinterpret_cast<const sockaddr*>(&ipv4), sizeof ipv4);
+  } else if (inet_pton(AF_INET6, address, &ipv6.sin6_addr) == 1) {
+    ipv6.sin6_family = AF_INET6;
+    ipv6.sin6_port = htons(port);
+    fd_ = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd_ < 0) throw SystemError("socket");
+    Connect(reinterpret_cast<const sockaddr*>(&ipv6), sizeof ipv6);
+  } else {
+    throw std::runtime_error(std::string("bad address ") + address);
+  }
 }
 
-void TestClient::Connect(uint32_t address, uint16_t port) {
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_addr.s_addr = address;
-  to.sin_port = htons(port);
-  if (connect(fd_, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+void TestClient::Connect(const sockaddr* to, socklen_t size) {
+  if (connect(fd_, to, size) != 0) {
     const auto error = SystemError("connect");
     ::close(fd_);
     throw error;
@@ -122,6 +134,15 @@ bool TestClient::WaitClosed(std::chrono::milliseconds wait, int* skipped) {
 bool ConnectRefused(uint16_t port) {
   try {
     TestClient client(port);
+    return false;
+  } catch (const std::runtime_error&) {
+    return true;
+  }
+}
+
+bool ConnectRefused(const char* address, uint16_t port) {
+  try {
+    TestClient client(address, port);
     return false;
   } catch (const std::runtime_error&) {
     return true;

@@ -5,6 +5,8 @@
 // fault fails the test instead of hanging it. Lines are cut by TakeLine
 // (support/line_cut.h), independently of the program's line reader.
 
+#include <sys/socket.h>
+
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -21,8 +23,8 @@ class TestClient {
   // receiveBuffer > 0 shrinks SO_RCVBUF first, so that a client that does
   // not read fills the host's writes quickly.
   explicit TestClient(uint16_t port, int receiveBuffer = 0);
-  // Connects to address (dotted IPv4):port instead, from the calling
-  // thread's network namespace.
+  // Connects to address (an IPv4 or IPv6 literal):port instead, from the
+  // calling thread's network namespace.
   TestClient(const char* address, uint16_t port);
   ~TestClient();  // orderly close
   TestClient(const TestClient&) = delete;
@@ -55,7 +57,7 @@ class TestClient {
   int Fd() const { return fd_; }
 
  private:
-  void Connect(uint32_t address, uint16_t port);  // address in network order
+  void Connect(const sockaddr* to, socklen_t size);
 
   int fd_ = -1;
   std::string received_;  // bytes not yet taken as lines
@@ -64,6 +66,8 @@ class TestClient {
 
 // True when a TestClient cannot connect to 127.0.0.1:port.
 bool ConnectRefused(uint16_t port);
+// True when a TestClient cannot connect to address (IPv4 or IPv6):port.
+bool ConnectRefused(const char* address, uint16_t port);
 
 // A port that nothing listens on at this moment: bound to port 0 and
 // released. Only for programs that must be given a port number.

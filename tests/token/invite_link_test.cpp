@@ -85,7 +85,7 @@ TEST(InviteLinkTest, RefusesWhatCarriesNoToken) {
 
 TEST(InviteLinkTest, RoundTripOfMadeTokens) {
   for (int32_t port : {0, 23, 4000, 65535, -1, INT32_MIN}) {
-    for (const char* address : {"", "192.168.0.10", "example.com", "203.0.113.200"}) {
+    for (const char* address : {"", "192.168.0.10", "example.com", "203.0.113.200", "2001:db8::1", "[::1]"}) {
       const std::string token = MakeToken(address, port, kDefaultTokenKey);
       const std::string link = InviteLink(token);
       EXPECT_EQ(link.find_first_of("+/="), std::string::npos) << link;

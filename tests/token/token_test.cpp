@@ -173,11 +173,87 @@ TEST(TokenTest, PortTextIsTrimmedAndMayUseOtherIntegerForms) {
   }
 }
 
-TEST(TokenTest, AddressHoldingAColonDoesNotComeBack) {
-  EXPECT_EQ(ReadError(MakeToken("::1", 23, kDefaultTokenKey)),
-            "':1:23' is not a valid integer value");
-  EXPECT_EQ(ReadError(MakeToken("fe80::1", 8080, kDefaultTokenKey)),
-            "':1:8080' is not a valid integer value");
+TEST(TokenTest, Ipv6AddressesGoInBracketsAndComeBack) {
+  struct Case {
+    const char* name;
+    std::string address;  // as typed
+    int32_t port;
+    std::string plain;  // what the token carries
+    std::string host;   // what reading it gives
+  };
+  const Case cases[] = {
+      {"loopback", "::1", 23, "[::1]:23", "::1"},
+      {"compressed", "2001:db8::1", 4000, "[2001:db8::1]:4000", "2001:db8::1"},
+      {"full form", "2001:0db8:0000:0000:0000:0000:0000:0001", 65535,
+       "[2001:0db8:0000:0000:0000:0000:0000:0001]:65535", "2001:0db8:0000:0000:0000:0000:0000:0001"},
+      {"link-local", "fe80::1", 8080, "[fe80::1]:8080", "fe80::1"},
+      {"v4-mapped", "::ffff:192.0.2.1", 23, "[::ffff:192.0.2.1]:23", "::ffff:192.0.2.1"},
+      {"unspecified", "::", 0, "[::]:0", "::"},
+      {"blanks around", " \t2001:db8::2 \r\n", 23, "[2001:db8::2]:23", "2001:db8::2"},
+      {"negative port", "::1", -1, "[::1]:-1", "::1"},
+      {"already in brackets", "[2001:db8::3]", 23, "[2001:db8::3]:23", "2001:db8::3"},
+  };
+  for (const Case& c : cases) {
+    const std::string token = MakeToken(c.address, c.port, kDefaultTokenKey);
+    EXPECT_EQ(token, TokenOfPlainText(c.plain)) << c.name;
+    const std::optional<TokenTarget> target = ReadToken(token, kDefaultTokenKey);
+    ASSERT_TRUE(target.has_value()) << c.name;
+    EXPECT_EQ(target->host, c.host) << c.name;
+    EXPECT_EQ(target->port, c.port) << c.name;
+  }
+}
+
+TEST(TokenTest, TextThatIsNoIpv6AddressIsWrittenAsBefore) {
+  // A zone id makes no address of it: written plainly, it reads as any
+  // text with a colon does.
+  const std::string token = MakeToken("fe80::1%eth0", 23, kDefaultTokenKey);
+  EXPECT_EQ(token, TokenOfPlainText("fe80::1%eth0:23"));
+  EXPECT_EQ(ReadError(token), "':1%eth0:23' is not a valid integer value");
+  EXPECT_EQ(MakeToken("host:x", 23, kDefaultTokenKey), TokenOfPlainText("host:x:23"));
+  EXPECT_EQ(MakeToken("[abc", 23, kDefaultTokenKey), TokenOfPlainText("[abc:23"));
+}
+
+TEST(TokenTest, BracketRuleOnlyForTextsBeginningWithABracketAndHoldingBracketColon) {
+  struct Case {
+    const char* name;
+    std::string plain;
+    std::string host;
+    int32_t port;
+  };
+  const Case cases[] = {
+      {"brackets", "[::1]:23", "::1", 23},
+      {"port text trimmed", "[::1]: 23 ", "::1", 23},
+      {"port text in hexadecimal", "[::1]:$17", "::1", 23},
+      {"empty brackets", "[]:23", "", 23},
+      {"anything between the brackets", "[a b]:23", "a b", 23},
+      {"blank before the bracket: cut at the first colon", " [x:23", "[x", 23},
+      {"no ]: after the bracket: cut at the first colon", "[abc:23", "[abc", 23},
+      {"bracket then colon apart", "[a] :23", "[a]", 23},
+      {"old host name", "example.com:23", "example.com", 23},
+      {"old empty host", ":23", "", 23},
+      {"old without colon", "23", "", 23},
+  };
+  for (const Case& c : cases) {
+    const std::optional<TokenTarget> target = ReadToken(TokenOfPlainText(c.plain), kDefaultTokenKey);
+    ASSERT_TRUE(target.has_value()) << c.name;
+    EXPECT_EQ(target->host, c.host) << c.name;
+    EXPECT_EQ(target->port, c.port) << c.name;
+  }
+  struct Failing {
+    const char* name;
+    std::string plain;
+    std::string message;
+  };
+  const Failing failing[] = {
+      {"bracket without ]: and a colon", "[abc", "'[abc' is not a valid integer value"},
+      {"bracket and colon inside, no ]:", "[::1:23", "':1:23' is not a valid integer value"},
+      {"brackets with nothing after ]:", "[::1]:", "'' is not a valid integer value"},
+      {"the first ]: ends the host", "[a]:b]:23", "'b]:23' is not a valid integer value"},
+      {"unbracketed IPv6 from an old maker", "::1:23", "':1:23' is not a valid integer value"},
+  };
+  for (const Failing& c : failing) {
+    EXPECT_EQ(ReadError(TokenOfPlainText(c.plain)), c.message) << c.name;
+  }
 }
 
 TEST(TokenTest, TokenMadeUnderAnotherKey) {

@@ -322,6 +322,48 @@ TEST_F(DialogsTest, CopyLinkButtonCopiesTheTokenShownAsAnInviteLink) {
   EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("yoriba:YRcVly3tHWuB7QfkFASmgwODA%3D"));
 }
 
+TEST_F(DialogsTest, AnIpv6AddressGoesIntoTheTokenWithOrWithoutBrackets) {
+  const QString expected = Screen(MakeToken("2001:db8::1", 4000, kKey));
+  for (const char* typed : {"2001:db8::1", "[2001:db8::1]"}) {
+    SCOPED_TRACE(typed);
+    const int result = OpenAnd(form2, [&](FixedDialog*) {
+      form2.Edit2->clear();
+      QTest::keyClicks(form2.Edit2, QString::fromUtf8(typed));
+      form2.Edit1->selectAll();
+      QTest::keyClicks(form2.Edit1, QStringLiteral("4000"));
+      QTest::mouseClick(form2.Button3, Qt::LeftButton);
+      EXPECT_EQ(form2.Edit3->text(), expected);
+      QTest::mouseClick(form2.Button1, Qt::LeftButton);
+    });
+    EXPECT_EQ(result, FixedDialog::kOk);
+  }
+}
+
+TEST_F(DialogsTest, AZoneIdIsRefusedByTheTokenButtonAndByOk) {
+  for (const char* typed : {"fe80::1%eth0", "[fe80::1%eth0]"}) {
+    SCOPED_TRACE(typed);
+    form2.Edit3->clear();
+    BoxSeen byToken;
+    BoxSeen byOk;
+    const int result = OpenAnd(form2, [&](FixedDialog*) {
+      form2.Edit2->clear();
+      QTest::keyClicks(form2.Edit2, QString::fromUtf8(typed));
+      AnswerMessageBox(byToken);
+      QTest::mouseClick(form2.Button3, Qt::LeftButton);
+      EXPECT_EQ(form2.Edit3->text(), QString());
+      AnswerMessageBox(byOk);
+      QTest::mouseClick(form2.Button1, Qt::LeftButton);
+      EXPECT_TRUE(form2.isVisible());  // OK did not close it
+      QTest::mouseClick(form2.Button2, Qt::LeftButton);
+    });
+    EXPECT_EQ(result, FixedDialog::kCancel);
+    const QString message = QString::fromUtf8(ui_texts::kZoneIdRefused) + " '" + typed + "'";
+    EXPECT_EQ(byToken.text, message);
+    EXPECT_EQ(byOk.text, message);
+    EXPECT_EQ(byOk.icon, QMessageBox::Critical);
+  }
+}
+
 TEST_F(DialogsTest, MakeTokenWithEmptyAddress) {
   form2.Button3Click();
   EXPECT_EQ(form2.Edit3->text(), Screen(MakeToken("", 4000, kKey)));

@@ -193,6 +193,18 @@ TEST_F(JoiningTest, OwnRoomWhileHostingJoinsThroughTheLoopback) {
   EXPECT_TRUE(form1.Server1->isChecked());
 }
 
+TEST_F(JoiningTest, ATokenOfAnIpv6AddressJoinsARoomOverIpv6) {
+  const uint16_t port = test::FindFreePort();
+  app.HostFromMenu(QStringLiteral("::1"), QString::number(port));
+  ASSERT_TRUE(form1.Server1->isChecked());
+  const QString token = app.PublishedToken();
+  EXPECT_EQ(token, TokenFor("::1", port));
+  app.JoinFromMenu(QStringLiteral("Taro"), token);
+  EXPECT_TRUE(form1.Client1->isChecked());
+  ASSERT_TRUE(WaitUntil([&] { return form1.Host().RosterNames() == std::vector<std::string>{"Taro"}; }));
+  ASSERT_TRUE(WaitUntil([&] { return form1.LoginUsr->count() == 1; }));
+}
+
 TEST_F(JoiningTest, LeavingAsksAndCancelKeepsTheConnection) {
   JoinFakeHost();
   fake.SendLine("@CLIENTS:Taro");

@@ -1,0 +1,80 @@
+#include "net/peer_address.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+
+#include <string>
+
+namespace yoriba {
+namespace {
+
+sockaddr_storage Ipv4(const char* text) {
+  sockaddr_storage storage{};
+  auto& address = reinterpret_cast<sockaddr_in&>(storage);
+  address.sin_family = AF_INET;
+  address.sin_port = htons(4000);
+  EXPECT_EQ(inet_pton(AF_INET, text, &address.sin_addr), 1) << text;
+  return storage;
+}
+
+sockaddr_storage Ipv6(const char* text) {
+  sockaddr_storage storage{};
+  auto& address = reinterpret_cast<sockaddr_in6&>(storage);
+  address.sin6_family = AF_INET6;
+  address.sin6_port = htons(4000);
+  EXPECT_EQ(inet_pton(AF_INET6, text, &address.sin6_addr), 1) << text;
+  return storage;
+}
+
+TEST(PeerAddressTest, TextOfEachFamily) {
+  struct Case {
+    const char* name;
+    sockaddr_storage address;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"IPv4", Ipv4("192.0.2.7"), "192.0.2.7"},
+      {"IPv4 loopback", Ipv4("127.0.0.1"), "127.0.0.1"},
+      {"IPv6 loopback", Ipv6("::1"), "::1"},
+      {"IPv6 written in full", Ipv6("2001:0db8:0000:0000:0000:0000:0000:0007"), "2001:db8::7"},
+      {"IPv4-mapped shows as IPv4", Ipv6("::ffff:192.0.2.7"), "192.0.2.7"},
+      {"IPv4-mapped loopback", Ipv6("::ffff:127.0.0.1"), "127.0.0.1"},
+      {"IPv4-compatible is not mapped", Ipv6("::192.0.2.7"), "::192.0.2.7"},
+      {"NAT64 prefix is not mapped", Ipv6("64:ff9b::192.0.2.7"), "64:ff9b::c000:207"},
+      {"unspecified", Ipv6("::"), "::"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PeerAddressText(c.address), c.text) << c.name;
+
+  sockaddr_storage unix{};
+  unix.ss_family = AF_UNIX;
+  EXPECT_EQ(PeerAddressText(unix), "");
+}
+
+TEST(PeerAddressTest, LimitKeyIsTheIpv4AddressOrTheIpv6Slash64) {
+  struct Case {
+    const char* name;
+    std::string address;
+    std::string key;
+  };
+  const Case cases[] = {
+      {"IPv4", "192.0.2.7", "192.0.2.7"},
+      {"IPv4 neighbours differ", "192.0.2.8", "192.0.2.8"},
+      {"IPv4-mapped counts as IPv4", "::ffff:192.0.2.7", "192.0.2.7"},
+      {"IPv6", "2001:db8:1:2:aaaa:bbbb:cccc:dddd", "2001:db8:1:2::/64"},
+      {"same /64, other host part", "2001:db8:1:2::1", "2001:db8:1:2::/64"},
+      {"next /64", "2001:db8:1:3::1", "2001:db8:1:3::/64"},
+      {"full form", "2001:0db8:0001:0002:0000:0000:0000:0001", "2001:db8:1:2::/64"},
+      {"loopback", "::1", "::/64"},
+      {"link-local", "fe80::1:2:3:4", "fe80::/64"},
+      {"upper-case hex", "2001:DB8:A:B::C", "2001:db8:a:b::/64"},
+      {"not an address", "example.com", "example.com"},
+      {"empty", "", ""},
+      {"zone id", "fe80::1%eth0", "fe80::1%eth0"},
+      {"zero byte inside", std::string("192.0.2.7\0x", 11), std::string("192.0.2.7\0x", 11)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(AddressLimitKey(c.address), c.key) << c.name;
+}
+
+}  // namespace
+}  // namespace yoriba
