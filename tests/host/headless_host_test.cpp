@@ -154,7 +154,7 @@ void ExpectStartLines(HostProcess& host, const std::string& token) {
   const std::string ends[] = {" Machine:" + LocalHostName(), " SocketVer:1.0.0", " Address:" + token};
   for (const std::string& end : ends) {
     const std::optional<std::string> line = host.ReadOutputLine();
-    ASSERT_TRUE(line) << "no line ending " << end;
+    ASSERT_TRUE(line) << "no line ending " << end << host.AllErrors();
     EXPECT_TRUE(EndsWith(*line, end)) << *line;
     EXPECT_GT(line->size(), end.size()) << "no date-time text";
   }

@@ -41,6 +41,24 @@ TestClient::TestClient(const char* address, uint16_t port) {
   Connect(parsed.s_addr, port);
 }
 
+TestClient::TestClient(From from, uint16_t port) {
+  in_addr parsed{};
+  if (inet_pton(AF_INET, from.address, &parsed) != 1) {
+    throw std::runtime_error(std::string("bad address ") + from.address);
+  }
+  fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd_ < 0) throw SystemError("socket");
+  sockaddr_in source{};
+  source.sin_family = AF_INET;
+  source.sin_addr.s_addr = parsed.s_addr;
+  if (bind(fd_, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0) {
+    const auto error = SystemError("bind");
+    ::close(fd_);
+    throw error;
+  }
+  Connect(htonl(INADDR_LOOPBACK), port);
+}
+
 void TestClient::Connect(uint32_t address, uint16_t port) {
   sockaddr_in to{};
   to.sin_family = AF_INET;
