@@ -21,6 +21,7 @@
 #include "protocol/fixed_texts.h"
 #include "support/bounded_wait.h"
 #include "support/chat_lines.h"
+#include "support/room_under_test.h"
 #include "support/test_client.h"
 #include "text/convert_error.h"
 #include "token/token_key.h"
@@ -149,20 +150,26 @@ TEST(HostAddressFloodTest, ChurnFromOneAddressIsHeldToItsConnectRateAndTheTalkGo
   const uint16_t port = host->BoundPort();
   PacedReader reader(port, "127.0.0.4", 1000 * 1000);
   Talker talker(port, "127.0.0.3");
-  ASSERT_TRUE(WaitUntil([&] { return host->RosterNames() == std::vector<std::string>{"reader", "talker"}; }));
+  ASSERT_TRUE(WaitUntil([&] { return host->RosterNames().size() == 2 && LoggedIn(*host) == 2; }));
 
   const Clock::time_point started = Clock::now();
   int cycles = 0;
   int refused = 0;
+  // As fast as one thread can for three seconds, slowed down after 20,000
+  // connects so that the connections the host leaves waiting (TIME_WAIT)
+  // stay within bounds on a shared machine.
   while (Clock::now() - started < 3s) {
+    if (cycles >= 20000) std::this_thread::sleep_for(1ms);
     TestClient churner(TestClient::From{"127.0.0.2"}, port);
     const std::optional<std::string> first = churner.ReadLine();
     ++cycles;
     if (first == Entry(kHostVoice, kConnectingTooFast)) {
       ++refused;
-      continue;
+    } else {
+      churner.SendLine("churn");
+      churner.ReadLine();  // its arrival: it did log in
     }
-    churner.SendLine("churn");
+    churner.Reset();  // leaves no port waiting on this side
   }
   const Clock::time_point stopped = Clock::now();
   std::this_thread::sleep_for(500ms);
@@ -174,9 +181,9 @@ TEST(HostAddressFloodTest, ChurnFromOneAddressIsHeldToItsConnectRateAndTheTalkGo
   EXPECT_FALSE(reader.Ended());
   const Clock::duration gap = LongestGap(reader.Talk(), started, stopped);
   EXPECT_LT(gap, kSanitized ? 5s : 2s);
-  std::printf("[ figures  ] %d connects from one address in 3 s, %d refused; the reader heard %zu arrivals "
+  std::printf("[ figures  ] %d connects from one address in %.1f s, %d refused; the reader heard %zu arrivals "
               "and departures; longest gap between the talker's lines %.0f ms\n",
-              cycles, refused, reader.Comings(), std::chrono::duration<double, std::milli>(gap).count());
+              cycles, std::chrono::duration<double>(stopped - started).count(), refused, reader.Comings(), std::chrono::duration<double, std::milli>(gap).count());
 }
 
 TEST(HostAddressFloodTest, BurstsFromSeveralConnectionsOfOneAddressEndNoHonestReader) {

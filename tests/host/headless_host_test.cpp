@@ -227,7 +227,7 @@ TEST(HeadlessHostTest, StopsOnSigtermWhenNobodyReadsItsOutput) {
   ExpectStartLines(host, MakeToken("", port, kDefaultTokenKey));
   test::TestClient guest(port);
   guest.SendLine("A");
-  const std::string piece = "@DRAW:" + std::string(10000, 'x');  // refused, and written out whole
+  const std::string piece = "@DRAW:" + std::string(10000, 'x') + ":";  // refused, the field written out whole
   std::string all;
   for (int i = 0; i < 100; ++i) all += EncodeString(piece) + "\r\n";
   guest.SendRaw(all);
