@@ -187,5 +187,52 @@ TEST_F(HostLimitsTest, AnEntryLongerThanAGuestReadsIsNotRelayed) {
                           [&](const std::string& line) { return line.rfind(expected, 0) == 0; }));
 }
 
+// A guest that reads nothing is ended by the host, on either ground, and
+// the operator reads which address and why.
+TEST_F(HostLimitsTest, TheOperatorReadsWhichGuestTheHostEndedAndWhy) {
+  struct Case {
+    const char* name;
+    size_t queueLimit;
+    std::chrono::milliseconds stallLimit;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"queue limit", 64 * 1024, 60s, "Ended: send queue limit passed by 127.0.0.2"},
+      {"stall", 256 * 1024 * 1024, 300ms, "Ended: nothing read for the stall limit by 127.0.0.2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RoomHost room(RoomHost::Callbacks{[](std::string_view) { return true; },
+                                      [this](std::string line) {
+                                        std::lock_guard lock(debugLock);
+                                        debugLines.push_back(std::move(line));
+                                        debugChanged.notify_all();
+                                      },
+                                      [] { return kNow; }});
+    room.TurnOffAddressLimits();
+    room.SetSendQueueLimit(c.queueLimit);
+    room.SetStallLimit(c.stallLimit);
+    room.Start(0, "127.0.0.1", kDefaultTokenKey);
+    TestClient talker(room.BoundPort());
+    talker.SendLine("Talker");
+    TestClient stuck(TestClient::From{"127.0.0.2"}, room.BoundPort());
+    stuck.SendLine("Stuck");
+    const std::string text(12000, 't');
+    bool reported = false;
+    for (int i = 0; i < 2000 && !reported; ++i) {
+      talker.SendLine(text);
+      std::optional<std::string> line;
+      do {
+        line = talker.ReadLine();
+      } while (line && *line != Entry("Talker", text));
+      ASSERT_TRUE(line);
+      std::lock_guard lock(debugLock);
+      reported = std::find(debugLines.begin(), debugLines.end(), kNow + " " + c.line) != debugLines.end();
+      if (i % 50 == 49) std::this_thread::sleep_for(50ms);  // time for a stall to show
+    }
+    EXPECT_TRUE(reported);
+  }
+}
+
 }  // namespace
 }  // namespace yoriba
