@@ -3,15 +3,14 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <sys/socket.h>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <system_error>
-
 
 namespace yoriba {
 namespace {
@@ -198,12 +197,12 @@ void TcpServer::AcceptLoop() {
     switch (errno) {
       case EMFILE:
       case ENFILE:
-        RefuseWithSpareDescriptor();
-        // Give departing guests a moment instead of spinning.
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        break;
+        if (RefuseWithSpareDescriptor()) break;
+        [[fallthrough]];
       case ENOBUFS:
       case ENOMEM:
+        // Out of descriptors or memory, and nobody could be answered: give
+        // departing guests a moment instead of spinning.
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         break;
       default:
@@ -222,12 +221,14 @@ void TcpServer::Refuse(int fd, Ending why) {
   ::close(fd);
 }
 
-void TcpServer::RefuseWithSpareDescriptor() {
-  if (spareFd_ < 0) return;
+bool TcpServer::RefuseWithSpareDescriptor() {
+  if (spareFd_ < 0) spareFd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (spareFd_ < 0) return false;
   ::close(spareFd_);
   const int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
   if (fd >= 0) Refuse(fd, Ending::kNoDescriptors);
   spareFd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  return fd >= 0;
 }
 
 // What a new connection's thread starts with.

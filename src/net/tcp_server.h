@@ -154,8 +154,9 @@ class TcpServer {
   void StartConnection(int fd, const PeerAddress& peer, std::shared_ptr<InputPace> pace);
   // Sends the refusal line without waiting and closes fd.
   void Refuse(int fd, Ending why);
-  // Out of descriptors: answers one waiting newcomer with the spare one.
-  void RefuseWithSpareDescriptor();
+  // Out of descriptors: answers one waiting newcomer with the spare one;
+  // false when nobody could be answered.
+  bool RefuseWithSpareDescriptor();
   void RunConnection(ServerConnection& connection);
   void Release(const std::shared_ptr<ServerConnection>& connection);
   void StopAccepting();
