@@ -3,8 +3,9 @@
 # yoriba-host and against ncat --chat (the same load, plain text lines) for
 # 10, 100 and 1000 guests, and prints the figures as one table with the
 # ratios, then one paced run with a guest that stops reading and one that
-# reads 1 KB a second. yoriba-host runs without its input rate limit, since
-# the speakers send faster than any person. Every run is bounded; the whole
+# reads 1 KB a second. yoriba-host runs without its input pacing and its
+# limits per address, since the speakers send faster than any person, all
+# from one address. Every run is bounded; the whole
 # takes a few minutes.
 #   bench/run.sh            (build directory: build-bench, or $BENCH_BUILD_DIR)
 set -euo pipefail
@@ -28,6 +29,10 @@ echo "== codec benchmark"
 # field NAME FILE: the value of NAME= in the RESULT line of FILE.
 field() { grep -o "[ ]$1=[^ ]*" "$2" | head -1 | cut -d= -f2; }
 
+# Every guest of the load program comes from 127.0.0.1, and the speakers
+# send faster than any person: no limit per address, no input pacing.
+no_address_limits=(--input-rate 0 --input-bytes 0 --max-per-address 0 --connect-rate 0)
+
 # load TARGET GUESTS SPEAKERS LINES RATE [LOAD OPTION...]: one run; its
 # output goes to a file named after its arguments.
 load() {
@@ -35,7 +40,7 @@ load() {
   shift 5
   local file="$out/$target-$guests-$rate${1:+-laggards}.txt" raw=()
   if [[ $target == yoriba ]]; then
-    start_yoriba_host "$build/yoriba-host" --input-rate 0
+    start_yoriba_host "$build/yoriba-host" "${no_address_limits[@]}"
   else
     start_ncat_chat $((guests + 16))
     raw=(--raw)

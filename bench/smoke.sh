@@ -8,7 +8,8 @@ host=$1
 load=$2
 source "$(dirname "$0")/servers.sh"
 
-start_yoriba_host "$host"
+# All guests come from 127.0.0.1: no limit per address, no input pacing.
+start_yoriba_host "$host" --input-rate 0 --input-bytes 0 --max-per-address 0 --connect-rate 0
 status=0
 "$load" --port "$server_port" --host-pid "$server_pid" --guests 5 --speakers 2 --lines 20 \
   --time-limit 20 || status=$?

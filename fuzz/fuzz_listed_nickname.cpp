@@ -1,5 +1,6 @@
 // ListedNickname against a model, and what it is for: a roster of listed
-// names splits back into exactly those names, whatever the guests sent.
+// (and numbered, UnlistedNickname) names splits back into exactly those
+// names, whatever the guests sent, and no two are the same.
 //
 // Input: nickname lines separated by 0xFE bytes.
 
@@ -30,25 +31,54 @@ FUZZ_MODEL size_t CharacterSize(std::string_view text, size_t at) {
   return lead && at + 1 < text.size() ? 2 : 1;
 }
 
-// Control bytes made blanks, trimmed; whole characters taken while they fit
-// in 64 bytes; trimmed again; the reserved and empty names replaced.
+// The characters of a text, read from its start.
+FUZZ_MODEL std::vector<std::string> Characters(std::string_view text) {
+  std::vector<std::string> characters;
+  for (size_t at = 0; at < text.size();) {
+    const size_t size = CharacterSize(text, at);
+    characters.emplace_back(text.substr(at, size));
+    at += size;
+  }
+  return characters;
+}
+
+FUZZ_MODEL bool IsIdeographicSpace(const std::string& character) { return character == "\x81\x40"; }
+
+// Blanks and control bytes, and ideographic spaces, off both ends until
+// neither is left.
+FUZZ_MODEL std::string ModelTrimBoth(std::string text) {
+  for (;;) {
+    std::vector<std::string> characters = Characters(ModelTrim(text));
+    size_t first = 0;
+    size_t last = characters.size();
+    while (first < last && IsIdeographicSpace(characters[first])) ++first;
+    while (last > first && IsIdeographicSpace(characters[last - 1])) --last;
+    std::string trimmed;
+    for (size_t i = first; i < last; ++i) trimmed += characters[i];
+    if (trimmed == text) return text;
+    text = trimmed;
+  }
+}
+
+// Control bytes made blanks, trimmed (ideographic spaces too); whole
+// characters taken while they fit in 64 bytes; trimmed again; names that
+// read as a reserved one once every blank is taken out, and empty ones,
+// replaced.
 FUZZ_MODEL std::string ModelListed(std::string_view line) {
   std::string oneLine;
   for (const char c : line) oneLine += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
-  const std::string trimmed = ModelTrim(oneLine);
+  const std::string trimmed = ModelTrimBoth(oneLine);
   std::string kept;
-  if (trimmed.size() <= 64) {
-    kept = trimmed;
-  } else {
-    for (size_t at = 0; at < trimmed.size();) {
-      const size_t size = CharacterSize(trimmed, at);
-      if (kept.size() + size > 64) break;
-      kept.append(trimmed, at, size);
-      at += size;
-    }
+  for (const std::string& character : Characters(trimmed)) {
+    if (kept.size() + character.size() > 64) break;
+    kept += character;
   }
-  kept = ModelTrim(kept);
-  if (kept.empty() || kept == yoriba::kHostVoice || kept == yoriba::kLoggingIn) {
+  kept = ModelTrimBoth(kept);
+  std::string bare;
+  for (const std::string& character : Characters(kept)) {
+    if (character != " " && !IsIdeographicSpace(character)) bare += character;
+  }
+  if (bare.empty() || bare == yoriba::kHostVoice || bare == "LoggingIn") {
     return std::string(yoriba::kDefaultNickname);
   }
   return kept;
@@ -59,6 +89,7 @@ FUZZ_MODEL void CheckListed(std::string_view line, const std::string& listed) {
   FUZZ_CHECK(!listed.empty() && listed.size() <= yoriba::kMaxNicknameLength);
   for (const char c : listed) FUZZ_CHECK(static_cast<unsigned char>(c) >= 0x20);
   FUZZ_CHECK(!IsBlankOrControl(listed.front()) && !IsBlankOrControl(listed.back()));
+  FUZZ_CHECK(listed.rfind("\x81\x40", 0) != 0);
   FUZZ_CHECK(listed != yoriba::kHostVoice && listed != yoriba::kLoggingIn);
 }
 
@@ -70,8 +101,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t start = 0;;) {
     const size_t end = input.find('\xFE', start);
     const std::string_view line = input.substr(start, end == std::string_view::npos ? end : end - start);
-    names.push_back(yoriba::ListedNickname(line));
-    CheckListed(line, names.back());
+    const std::string listed = yoriba::ListedNickname(line);
+    CheckListed(line, listed);
+    // As the room lists it: never under a name already listed.
+    const std::string unlisted = yoriba::UnlistedNickname(listed, [&names](std::string_view candidate) {
+      for (const std::string& name : names) {
+        if (name == candidate) return true;
+      }
+      return false;
+    });
+    FUZZ_CHECK(unlisted.size() <= yoriba::kMaxNicknameLength);
+    FUZZ_CHECK(unlisted == listed || unlisted.rfind(")") == unlisted.size() - 1);
+    for (const std::string& name : names) FUZZ_CHECK(name != unlisted);
+    names.push_back(unlisted);
     if (end == std::string_view::npos) break;
     start = end + 1;
   }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "launch/link_channel.h"
+#include "net/socket_layer.h"
 #include "token/token_key.h"
 #include "ui/host_dialog.h"
 #include "ui/join_dialog.h"
@@ -61,6 +62,7 @@ int main(int argc, char* argv[]) {
   yoriba::LinkChannel channel(yoriba::LinkSocketPath());
   if (channel.HandOverOrListen(link)) return 0;
 
+  yoriba::RaiseOpenFileLimit();  // as many guests as yoriba-host takes
   yoriba::TForm1 form1(tokenKey);
   yoriba::TForm2 form2(tokenKey, &form1);
   yoriba::TForm3 form3(&form1);

@@ -1,9 +1,9 @@
 #include "host/headless_host.h"
 
 #include <pthread.h>
-#include <sys/resource.h>
 
 #include <charconv>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +15,7 @@
 
 #include "host/debug_line_printer.h"
 #include "host/room_host.h"
+#include "net/socket_layer.h"
 #include "portmap/port_mapper.h"
 #include "text/convert_error.h"
 #include "text/cp932.h"
@@ -32,6 +33,8 @@ constexpr int kExitUsage = 2;
 constexpr const char* kUsage =
     "Usage: yoriba-host --port PORT [--address ADDRESS] [--listen ADDRESS] [--upnp]\n"
     "                   [--send-queue-limit BYTES] [--input-rate LINES_PER_SECOND]\n"
+    "                   [--input-bytes BYTES_PER_SECOND] [--max-per-address N]\n"
+    "                   [--connect-rate N] [--login-timeout SECONDS]\n"
     "Hosts a Yoriba chat room without a window until SIGINT or SIGTERM.\n"
     "\n"
     "  --port PORT            TCP port to listen on, on every local address (IPv6\n"
@@ -47,8 +50,19 @@ constexpr const char* kUsage =
     "                         a guest with more than this many bytes waiting to\n"
     "                         be sent to it is disconnected (default: 4194304)\n"
     "  --input-rate LINES_PER_SECOND\n"
-    "                         lines taken from each guest per second, after a\n"
-    "                         burst of 100; 0 for no limit (default: 20)\n"
+    "                         lines taken per second from all guests of one\n"
+    "                         address together, after a burst of 100; 0 for no\n"
+    "                         limit (default: 20)\n"
+    "  --input-bytes BYTES_PER_SECOND\n"
+    "                         bytes taken likewise, after a burst of 262144; 0 for\n"
+    "                         no limit (default: 32768)\n"
+    "  --max-per-address N    connections from one address at once; one more is\n"
+    "                         told why and closed; 0 for no limit (default: 8)\n"
+    "  --connect-rate N       new connections from one address per minute, after\n"
+    "                         a burst of 10; 0 for no limit (default: 30)\n"
+    "  --login-timeout SECONDS\n"
+    "                         a guest that sends no nickname this long after\n"
+    "                         connecting is disconnected; 0 for none (default: 30)\n"
     "  --help                 show this text\n"
     "\n"
     "Debug lines, the connection token among them (the line Address:YR...),\n"
@@ -64,6 +78,10 @@ struct Options {
   std::optional<std::string> listen;
   std::optional<std::string> sendQueueLimit;
   std::optional<std::string> inputRate;
+  std::optional<std::string> inputBytes;
+  std::optional<std::string> maxPerAddress;
+  std::optional<std::string> connectRate;
+  std::optional<std::string> loginTimeout;
   bool upnp = false;
 };
 
@@ -89,6 +107,10 @@ constexpr ValueOption kValueOptions[] = {
     {"--listen", &Options::listen},
     {"--send-queue-limit", &Options::sendQueueLimit},
     {"--input-rate", &Options::inputRate},
+    {"--input-bytes", &Options::inputBytes},
+    {"--max-per-address", &Options::maxPerAddress},
+    {"--connect-rate", &Options::connectRate},
+    {"--login-timeout", &Options::loginTimeout},
 };
 
 // Nothing when the command line is not understood.
@@ -130,7 +152,24 @@ struct RoomSettings {
   std::string listenAddress;  // empty: every address
   std::optional<size_t> sendQueueLimit;
   std::optional<int> inputRate;
+  std::optional<int> inputBytes;
+  std::optional<int> maxPerAddress;
+  std::optional<int> connectRate;
+  std::optional<int> loginTimeout;
 };
+
+// A count from 0 to maximum given as option; nothing when not given.
+// Throws std::invalid_argument with a message for a value out of range.
+std::optional<int> CountOption(const std::optional<std::string>& given, std::string_view option,
+                               std::string_view what, int maximum) {
+  if (!given) return std::nullopt;
+  const std::optional<uint64_t> count = ParseCount(*given, 0);
+  if (!count || *count > static_cast<uint64_t>(maximum)) {
+    throw std::invalid_argument(std::string(option) + " wants " + std::string(what) + " from 0 to " +
+                                std::to_string(maximum) + ", not '" + *given + "'");
+  }
+  return static_cast<int>(*count);
+}
 
 // Throws std::invalid_argument with a message for a value out of range.
 RoomSettings SettingsOf(const Options& options) {
@@ -143,28 +182,16 @@ RoomSettings SettingsOf(const Options& options) {
     }
     settings.sendQueueLimit = static_cast<size_t>(*bytes);
   }
-  if (options.inputRate) {
-    const std::optional<uint64_t> rate = ParseCount(*options.inputRate, 0);
-    if (!rate || *rate > 1000000) {
-      throw std::invalid_argument("--input-rate wants lines per second from 0 to 1000000, not '" +
-                                  *options.inputRate + "'");
-    }
-    settings.inputRate = static_cast<int>(*rate);
-  }
+  settings.inputRate = CountOption(options.inputRate, "--input-rate", "lines per second", 1000000);
+  settings.inputBytes = CountOption(options.inputBytes, "--input-bytes", "bytes per second", 1000000000);
+  settings.maxPerAddress = CountOption(options.maxPerAddress, "--max-per-address", "connections", 1000000);
+  settings.connectRate = CountOption(options.connectRate, "--connect-rate", "connections per minute", 1000000);
+  settings.loginTimeout = CountOption(options.loginTimeout, "--login-timeout", "seconds", 86400);
   return settings;
 }
 
 void PrintError(std::string_view sjisMessage) {
   std::fprintf(stderr, "yoriba-host: %s\n", Cp932ToUtf8(sjisMessage).c_str());
-}
-
-// Every guest takes a descriptor: allow as many as the system lets us.
-void RaiseOpenFileLimit() {
-  rlimit limit{};
-  if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
-    limit.rlim_cur = limit.rlim_max;
-    setrlimit(RLIMIT_NOFILE, &limit);
-  }
 }
 
 // Hosts until a stop signal arrives. The signals are blocked in every
@@ -185,6 +212,10 @@ int Host(int32_t port, const std::string& address, const std::string& tokenKey,
   host.SetListenAddress(settings.listenAddress);
   if (settings.sendQueueLimit) host.SetSendQueueLimit(*settings.sendQueueLimit);
   if (settings.inputRate) host.SetInputRate(*settings.inputRate);
+  if (settings.inputBytes) host.SetInputBytes(*settings.inputBytes);
+  if (settings.maxPerAddress) host.SetMaxPerAddress(*settings.maxPerAddress);
+  if (settings.connectRate) host.SetConnectRate(*settings.connectRate);
+  if (settings.loginTimeout) host.SetLoginTimeout(std::chrono::seconds(*settings.loginTimeout));
   try {
     host.Start(port, address, tokenKey);
   } catch (const std::exception& error) {

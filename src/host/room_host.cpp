@@ -11,9 +11,11 @@
 #include "protocol/chat_entry.h"
 #include "protocol/control_message.h"
 #include "protocol/fixed_texts.h"
+#include "protocol/line_reader.h"
 #include "protocol/nickname.h"
 #include "protocol/roster.h"
 #include "text/convert_error.h"
+#include "text/escape.h"
 #include "text/trim.h"
 #include "token/token.h"
 #include "whiteboard/stroke_piece.h"
@@ -34,6 +36,39 @@ std::string Joined(std::string_view first, std::string_view second) {
   return text;
 }
 
+// What the operator reads when the host turns a connection away or ends it.
+std::string_view EndingText(Ending why) {
+  switch (why) {
+    case Ending::kTooManyConnections:
+      return "Refused: too many connections from ";
+    case Ending::kConnectingTooFast:
+      return "Refused: connecting too often from ";
+    case Ending::kNoDescriptors:
+      return "Refused: no descriptor left for ";
+    case Ending::kQueueLimit:
+      return "Ended: send queue limit passed by ";
+    case Ending::kStall:
+      return "Ended: nothing read for the stall limit by ";
+    case Ending::kLoginTimeout:
+      return "Ended: no nickname within the login time from ";
+    case Ending::kNone:
+      break;
+  }
+  return "Ended: ";
+}
+
+// What a refused connection is told, as the greeting is.
+std::string_view RefusalText(Ending why) {
+  switch (why) {
+    case Ending::kTooManyConnections:
+      return kTooManyFromAddress;
+    case Ending::kConnectingTooFast:
+      return kConnectingTooFast;
+    default:
+      return kRoomFull;
+  }
+}
+
 }  // namespace
 
 struct RoomHost::Impl {
@@ -52,6 +87,7 @@ struct RoomHost::Impl {
   void Broadcast(std::string_view sender, std::string_view text, MessageForm form);
   void BroadcastRoster();
   void SendGreeting(ServerConnection& connection, std::string_view text);
+  std::string GreetingLine(std::string_view text) const;
   void TurnAway(ServerConnection& connection);
   bool StopHosting();
   void AddDebugLine(std::string_view message);
@@ -96,8 +132,16 @@ struct RoomHost::Impl::GuestSession final : ConnectionSession {
 
 RoomHost::Impl::Impl(Callbacks givenCallbacks)
     : callbacks(std::move(givenCallbacks)),
-      TCPSv([this](ServerConnection& connection) { return TCPSvConnect(connection); }) {
+      TCPSv([this](ServerConnection& connection) { return TCPSvConnect(connection); },
+            TcpServer::Events{
+                [this](Ending why) { return GreetingLine(RefusalText(why)); },
+                [this](const PeerAddress& peer, Ending why) { AddDebugLine(Joined(EndingText(why), peer.Text())); },
+            }) {
   TCPSv.SetInputRate(kDefaultInputRate, kInputBurst);
+  TCPSv.SetInputBytes(kDefaultInputBytes, kInputByteBurst);
+  TCPSv.SetMaxPerAddress(kDefaultMaxPerAddress);
+  TCPSv.SetConnectRate(kDefaultConnectRate);
+  TCPSv.SetFirstLineTimeout(kDefaultLoginTimeout);
 }
 
 void RoomHost::Impl::ApplyListenPort() { TCPSv.SetPort(ListenPort); }
@@ -166,10 +210,17 @@ void RoomHost::Impl::TCPSvExecute(GuestSession& guest) {
   }
 }
 
-void RoomHost::Impl::LogIn(GuestSession& guest, const std::string& name) {
+void RoomHost::Impl::LogIn(GuestSession& guest, const std::string& nickname) {
   bool admitted;
+  std::string name;
   {
     std::lock_guard lock(rosterLock);
+    // Placeholders are never a listed nickname, so this guest's own does
+    // not count.
+    name = UnlistedNickname(nickname, [this](std::string_view candidate) {
+      return std::any_of(Clients.begin(), Clients.end(),
+                         [candidate](const TSimpleClient* client) { return client->Name == candidate; });
+    });
     // This guest's placeholder gives way to its name.
     admitted = RosterLineFits(ListedBytes() - (kLoggingIn.size() + 1) + (name.size() + 1) - 1);
     if (admitted) guest.client->Name = name;
@@ -181,7 +232,7 @@ void RoomHost::Impl::LogIn(GuestSession& guest, const std::string& name) {
   }
   Broadcast(kHostVoice, Joined(name, kArrivalSuffix), MessageForm::kChatEntry);
   BroadcastRoster();
-  AddDebugLine(Joined("Logging In ", name));
+  AddDebugLine(Joined("Logging In ", EscapeControlBytes(name)));
 }
 
 void RoomHost::Impl::RelayControlMessage(std::string_view sender, std::string_view text) {
@@ -191,9 +242,17 @@ void RoomHost::Impl::RelayControlMessage(std::string_view sender, std::string_vi
   // A piece that no whiteboard can read would only open an error box on
   // every guest's window.
   if (message && message->name == kDrawCommand) {
-    if (const std::optional<std::string> error = StrokePieceError(message->payload)) {
+    std::optional<std::string> error = StrokePieceError(message->payload);
+    if (!error) {
+      size_t points = 0;
+      ReadStrokePiece(message->payload, [&points](StrokePoint) { ++points; });
+      if (points > kMaxStrokePiecePoints) {
+        error = std::to_string(points) + " points, more than a piece holds";
+      }
+    }
+    if (error) {
       std::string line = "DRAW from ";
-      line.append(sender).append(" not relayed: ").append(*error);
+      line.append(EscapeControlBytes(sender)).append(" not relayed: ").append(EscapeControlBytes(*error));
       AddDebugLine(line);
       return;
     }
@@ -233,7 +292,15 @@ void RoomHost::Impl::Broadcast(std::string_view sender, std::string_view text, M
   const std::string message = form == MessageForm::kUnwrapped
                                   ? trimmed
                                   : ChatEntry(sender, callbacks.dateTimeText(), trimmed);
-  TCPSv.WriteLineToAll(EncodeString(message));
+  const std::string line = EncodeString(message);
+  // Every guest would drop a line past the limit (the CR counts): it is
+  // not worth sending to anyone.
+  if (line.size() + 1 > kMaxLineLength) {
+    AddDebugLine("Line from " + EscapeControlBytes(sender) + " not relayed: " + std::to_string(line.size() + 1) +
+                 " bytes, more than a guest reads");
+    return;
+  }
+  TCPSv.WriteLineToAll(line);
 }
 
 void RoomHost::Impl::BroadcastRoster() {
@@ -249,8 +316,12 @@ void RoomHost::Impl::BroadcastRoster() {
 }
 
 void RoomHost::Impl::SendGreeting(ServerConnection& connection, std::string_view text) {
-  const std::string entry = ChatEntry(kHostVoice, callbacks.dateTimeText(), Trim(text));
-  TCPSv.WriteLine(connection, EncodeString(entry));
+  TCPSv.WriteLine(connection, GreetingLine(text));
+}
+
+// The encoded line of a text the host says to one connection.
+std::string RoomHost::Impl::GreetingLine(std::string_view text) const {
+  return EncodeString(ChatEntry(kHostVoice, callbacks.dateTimeText(), Trim(text)));
 }
 
 // One more name would push the roster past the line limit, and then no
@@ -316,5 +387,20 @@ void RoomHost::SetSendQueueLimit(size_t bytes) { impl_->TCPSv.SetSendQueueLimit(
 void RoomHost::SetStallLimit(std::chrono::milliseconds limit) { impl_->TCPSv.SetStallLimit(limit); }
 
 void RoomHost::SetInputRate(int linesPerSecond) { impl_->TCPSv.SetInputRate(linesPerSecond, kInputBurst); }
+
+void RoomHost::SetInputBytes(int bytesPerSecond) { impl_->TCPSv.SetInputBytes(bytesPerSecond, kInputByteBurst); }
+
+void RoomHost::SetMaxPerAddress(int connections) { impl_->TCPSv.SetMaxPerAddress(connections); }
+
+void RoomHost::SetConnectRate(int perMinute) { impl_->TCPSv.SetConnectRate(perMinute); }
+
+void RoomHost::SetLoginTimeout(std::chrono::seconds timeout) { impl_->TCPSv.SetFirstLineTimeout(timeout); }
+
+void RoomHost::TurnOffAddressLimits() {
+  SetMaxPerAddress(0);
+  SetConnectRate(0);
+  SetInputRate(0);
+  SetInputBytes(0);
+}
 
 }  // namespace yoriba

@@ -208,7 +208,10 @@ int ConnectionWriter::EndStalled(Clock::time_point now) {
       nextDue = std::min(nextDue, limit - waited);
     }
   }
-  for (const std::shared_ptr<ServerConnection>& connection : stalled) End(*connection);
+  for (const std::shared_ptr<ServerConnection>& connection : stalled) {
+    connection->MarkEnding(Ending::kStall);
+    End(*connection);
+  }
   if (nextDue == Clock::duration::max()) return -1;
   return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(nextDue).count());
 }

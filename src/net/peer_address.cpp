@@ -30,6 +30,40 @@ std::string Ipv6Text(const in6_addr& address) {
 
 }  // namespace
 
+PeerAddress PeerAddress::Of(const sockaddr_storage& address) {
+  switch (address.ss_family) {
+    case AF_INET:
+      return Ipv4(ntohl(reinterpret_cast<const sockaddr_in&>(address).sin_addr.s_addr));
+    case AF_INET6: {
+      const in6_addr& ipv6 = reinterpret_cast<const sockaddr_in6&>(address).sin6_addr;
+      if (IN6_IS_ADDR_V4MAPPED(&ipv6)) return Ipv4(ntohl(MappedIpv4(ipv6).s_addr));
+      uint64_t prefix = 0;
+      for (int i = 0; i < 8; ++i) prefix = prefix << 8 | ipv6.s6_addr[i];
+      return Ipv6Network(prefix);
+    }
+    default:
+      return {};
+  }
+}
+
+std::string PeerAddress::Text() const {
+  switch (family_) {
+    case Family::kIpv4: {
+      in_addr ipv4{};
+      ipv4.s_addr = htonl(static_cast<uint32_t>(key_));
+      return Ipv4Text(ipv4);
+    }
+    case Family::kIpv6Network: {
+      in6_addr network{};
+      for (int i = 0; i < 8; ++i) network.s6_addr[i] = static_cast<uint8_t>(key_ >> (56 - 8 * i));
+      return Ipv6Text(network) + "/64";
+    }
+    case Family::kNone:
+      break;
+  }
+  return "?";
+}
+
 std::string PeerAddressText(const sockaddr_storage& address) {
   switch (address.ss_family) {
     case AF_INET:
@@ -39,18 +73,6 @@ std::string PeerAddressText(const sockaddr_storage& address) {
     default:
       return {};
   }
-}
-
-std::string AddressLimitKey(std::string_view addressText) {
-  const std::string text(addressText);
-  if (text.find('\0') != std::string::npos) return text;
-  in_addr ipv4{};
-  if (inet_pton(AF_INET, text.c_str(), &ipv4) == 1) return Ipv4Text(ipv4);
-  in6_addr ipv6{};
-  if (inet_pton(AF_INET6, text.c_str(), &ipv6) != 1) return text;
-  if (IN6_IS_ADDR_V4MAPPED(&ipv6)) return Ipv4Text(MappedIpv4(ipv6));
-  std::memset(&ipv6.s6_addr[8], 0, 8);
-  return Ipv6Text(ipv6) + "/64";
 }
 
 }  // namespace yoriba

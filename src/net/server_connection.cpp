@@ -5,12 +5,17 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+
 #include "net/line_io.h"
 #include "net/peer_address.h"
 
 namespace yoriba {
 
-ServerConnection::ServerConnection(int fd, LinePacer pacer) : fd_(fd), pacer_(pacer) {}
+ServerConnection::ServerConnection(int fd, PeerAddress peer, std::shared_ptr<InputPace> pace,
+                                   std::optional<std::chrono::steady_clock::time_point> firstLineDeadline)
+    : fd_(fd), peer_(peer), pace_(std::move(pace)), firstLineDeadline_(firstLineDeadline) {}
 
 ServerConnection::~ServerConnection() { ::close(fd_); }
 
@@ -18,8 +23,10 @@ bool ServerConnection::ReadLine(std::string& line) {
   for (;;) {
     switch (reader_.Next(line)) {
       case LineReader::Status::kLine:
+        firstLineDeadline_.reset();
         for (;;) {
-          const LinePacer::Clock::duration wait = pacer_.Take(LinePacer::Clock::now());
+          // The LF counts too: a flood of empty lines is not free.
+          const LinePacer::Clock::duration wait = pace_->Take(LinePacer::Clock::now(), line.size() + 1);
           if (wait == LinePacer::Clock::duration::zero()) return true;
           // Asks for no event: poll returns early only when the connection
           // is shut down or broken, which ends the wait and the read.
@@ -32,8 +39,24 @@ bool ServerConnection::ReadLine(std::string& line) {
       case LineReader::Status::kNeedMore:
         break;
     }
+    if (firstLineDeadline_ && !AwaitFirstLine()) return false;
     if (ReceiveInto(fd_, reader_, false) != ReceiveResult::kData) return false;
   }
+}
+
+bool ServerConnection::AwaitFirstLine() {
+  for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*firstLineDeadline_ -
+                                                                  std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd input{fd_, POLLIN, 0};
+    const int ready = poll(&input, 1, static_cast<int>(std::min<long long>(left.count(), 60000)));
+    if (ready > 0) return true;  // data, an end or an error: the receive tells which
+    if (ready < 0 && errno != EINTR) return true;
+  }
+  MarkEnding(Ending::kLoginTimeout);
+  Close();
+  return false;
 }
 
 void ServerConnection::Close() {

@@ -11,13 +11,27 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "net/line_pacer.h"
+#include "net/address_limits.h"
+#include "net/peer_address.h"
 #include "protocol/line_reader.h"
 
 namespace yoriba {
+
+// Why the listener turned a connection away at its accept, or ended it
+// later, on its own.
+enum class Ending {
+  kNone,
+  kTooManyConnections,  // refused: its address has as many open as allowed
+  kConnectingTooFast,   // refused: its address used up its connect rate
+  kNoDescriptors,       // refused: the process has no descriptor left
+  kQueueLimit,          // ended: too much waited to be sent to it
+  kStall,               // ended: its socket took nothing for the stall limit
+  kLoginTimeout,        // ended: no first line within the login time
+};
 
 class ServerConnection : public std::enable_shared_from_this<ServerConnection> {
  public:
@@ -25,7 +39,11 @@ class ServerConnection : public std::enable_shared_from_this<ServerConnection> {
   // connection is made once and shared by all their queues.
   using OutgoingLine = std::shared_ptr<const std::string>;
 
-  ServerConnection(int fd, LinePacer pacer);
+  // pace: the input allowance shared with every connection of the same
+  // address. A connection that has not sent a whole line by
+  // firstLineDeadline (when given) is closed.
+  ServerConnection(int fd, PeerAddress peer, std::shared_ptr<InputPace> pace,
+                   std::optional<std::chrono::steady_clock::time_point> firstLineDeadline = std::nullopt);
   ~ServerConnection();  // closes the descriptor
   ServerConnection(const ServerConnection&) = delete;
   ServerConnection& operator=(const ServerConnection&) = delete;
@@ -33,8 +51,9 @@ class ServerConnection : public std::enable_shared_from_this<ServerConnection> {
   // Waits as long as it takes for the next line (LF ends it, one CR before
   // the LF is dropped, at most kMaxLineLength bytes before the LF), and no
   // sooner than the input rate allows; meanwhile later lines stay in the
-  // socket. False when the connection was closed, broke or sent a line over
-  // the limit. Only the connection's own thread reads.
+  // socket. False when the connection was closed, broke, sent a line over
+  // the limit or missed its first-line deadline. Only the connection's own
+  // thread reads.
   bool ReadLine(std::string& line);
 
   // Shuts the connection down both ways, which ends a read in progress, and
@@ -60,6 +79,15 @@ class ServerConnection : public std::enable_shared_from_this<ServerConnection> {
   // Does not close the connection; stopping twice does nothing more.
   void Stop() { stopped_.store(true); }
   bool Stopped() const { return stopped_.load(); }
+
+  // The address of the guest's end.
+  const PeerAddress& Peer() const { return peer_; }
+  // Why the listener ended it, if it did; the first reason given stays.
+  Ending EndedBecause() const { return ending_.load(); }
+  void MarkEnding(Ending why) {
+    Ending none = Ending::kNone;
+    ending_.compare_exchange_strong(none, why);
+  }
 
   // The address of our own end, the local interface the guest reached,
   // asked of the socket at the call; empty when it cannot be told.
@@ -89,13 +117,19 @@ class ServerConnection : public std::enable_shared_from_this<ServerConnection> {
   // Lets go of every waiting line (closed or ended connection).
   void DropQueue();
 
+  // Waits for input until the first-line deadline; false when it passed.
+  bool AwaitFirstLine();
+
   const int fd_;
+  const PeerAddress peer_;
   std::atomic<bool> open_{true};
   std::atomic<bool> stopped_{false};
+  std::atomic<Ending> ending_{Ending::kNone};
 
   // Only the own thread reads.
   LineReader reader_;
-  LinePacer pacer_;
+  const std::shared_ptr<InputPace> pace_;
+  std::optional<std::chrono::steady_clock::time_point> firstLineDeadline_;  // cleared by the first line
 
   // The queue lock: guards queued_, queuedBytes_, scheduled_ and
   // closeWhenSent_. Taken after the listener's connection-list lock by the

@@ -4,15 +4,15 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <string>
 #include <system_error>
-
-#include "net/line_pacer.h"
 
 namespace yoriba {
 namespace {
@@ -27,6 +27,11 @@ constexpr size_t kConnectionStackSize = 128 * 1024;
 #endif
 
 constexpr int kListenBacklog = 15;
+// Each guest's socket holds at most this much not yet acknowledged, instead
+// of the megabytes the system would grow it to: a guest that never reads
+// costs a bounded amount of kernel memory, and the rest waits in its
+// queue, where the queue limit counts it.
+constexpr int kSendBufferBytes = 256 * 1024;
 constexpr int kStopLooks = 20;
 constexpr std::chrono::milliseconds kStopLookInterval{250};
 
@@ -123,7 +128,10 @@ uint16_t PortOf(int fd) {
 
 }  // namespace
 
-TcpServer::TcpServer(Connect connect) : connect_(std::move(connect)) {}
+TcpServer::TcpServer(Connect connect, Events events)
+    : connect_(std::move(connect)), events_(std::move(events)) {
+  spareFd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+}
 
 TcpServer::~TcpServer() {
   try {
@@ -133,6 +141,33 @@ TcpServer::~TcpServer() {
     connectionLeft_.wait(lock, [this] { return connections_.empty(); });
   }
   JoinFinishedThreads();
+  if (spareFd_ >= 0) ::close(spareFd_);
+}
+
+void TcpServer::SetInputRate(int linesPerSecond, int burst) {
+  std::lock_guard lock(addressLock_);
+  limits_.linesPerSecond = linesPerSecond;
+  limits_.lineBurst = burst;
+  addresses_.SetSettings(limits_);
+}
+
+void TcpServer::SetInputBytes(int bytesPerSecond, int burst) {
+  std::lock_guard lock(addressLock_);
+  limits_.bytesPerSecond = bytesPerSecond;
+  limits_.byteBurst = burst;
+  addresses_.SetSettings(limits_);
+}
+
+void TcpServer::SetMaxPerAddress(int connections) {
+  std::lock_guard lock(addressLock_);
+  limits_.maxConnections = connections;
+  addresses_.SetSettings(limits_);
+}
+
+void TcpServer::SetConnectRate(int perMinute) {
+  std::lock_guard lock(addressLock_);
+  limits_.connectsPerMinute = perMinute;
+  addresses_.SetSettings(limits_);
 }
 
 void TcpServer::SwitchOn() {
@@ -185,23 +220,41 @@ void TcpServer::StopAccepting() {
 
 void TcpServer::AcceptLoop() {
   for (;;) {
-    const int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+    sockaddr_storage peer{};
+    socklen_t peerSize = sizeof peer;
+    const int fd = accept4(listenFd_, reinterpret_cast<sockaddr*>(&peer), &peerSize, SOCK_CLOEXEC);
     if (!accepting_.load()) {
       if (fd >= 0) ::close(fd);
       return;
     }
     if (fd >= 0) {
       JoinFinishedThreads();
-      StartConnection(fd);
+      const PeerAddress address = PeerAddress::Of(peer);
+      AddressLimits::Decision decision;
+      {
+        std::lock_guard lock(addressLock_);
+        decision = addresses_.Admit(address, std::chrono::steady_clock::now());
+      }
+      if (decision.admission == AddressLimits::Admission::kAdmitted) {
+        StartConnection(fd, address, std::move(decision.pace));
+        continue;
+      }
+      const Ending why = decision.admission == AddressLimits::Admission::kTooManyConnections
+                             ? Ending::kTooManyConnections
+                             : Ending::kConnectingTooFast;
+      Refuse(fd, why);
+      if (decision.report && events_.report) events_.report(address, why);
       continue;
     }
     switch (errno) {
       case EMFILE:
       case ENFILE:
+        if (RefuseWithSpareDescriptor()) break;
+        [[fallthrough]];
       case ENOBUFS:
       case ENOMEM:
-        // Out of descriptors or memory: give departing guests a moment
-        // instead of spinning.
+        // Out of descriptors or memory, and nobody could be answered: give
+        // departing guests a moment instead of spinning.
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         break;
       default:
@@ -210,20 +263,45 @@ void TcpServer::AcceptLoop() {
   }
 }
 
+void TcpServer::Refuse(int fd, Ending why) {
+  if (events_.refusalLine) {
+    const std::string line = events_.refusalLine(why) + "\r\n";
+    // A new socket's buffer takes one short line at once; if it does not,
+    // the newcomer goes without it rather than hold up the accepting.
+    [[maybe_unused]] const ssize_t sent = send(fd, line.data(), line.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+  }
+  ::close(fd);
+}
+
+bool TcpServer::RefuseWithSpareDescriptor() {
+  if (spareFd_ < 0) spareFd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (spareFd_ < 0) return false;
+  ::close(spareFd_);
+  const int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+  if (fd >= 0) Refuse(fd, Ending::kNoDescriptors);
+  spareFd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  return fd >= 0;
+}
+
 // What a new connection's thread starts with.
 struct ConnectionStart {
   TcpServer& server;
   std::shared_ptr<ServerConnection> connection;
 };
 
-void TcpServer::StartConnection(int fd) {
+void TcpServer::StartConnection(int fd, const PeerAddress& peer, std::shared_ptr<InputPace> pace) {
   // Every send carries whole lines: send them at once rather than hold them
   // back until the guest acknowledges the previous ones (arrival and roster
   // would otherwise wait for a delayed acknowledgement, about 40 ms).
   const int noDelay = 1;
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
+  setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kSendBufferBytes, sizeof kSendBufferBytes);
+  std::optional<std::chrono::steady_clock::time_point> firstLineDeadline;
+  if (const long long timeoutMs = firstLineTimeoutMs_.load(); timeoutMs > 0) {
+    firstLineDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  }
   auto start = std::make_unique<ConnectionStart>(ConnectionStart{
-      *this, std::make_shared<ServerConnection>(fd, LinePacer(inputRate_.load(), inputBurst_.load()))});
+      *this, std::make_shared<ServerConnection>(fd, peer, std::move(pace), firstLineDeadline)});
   {
     std::lock_guard lock(connectionsLock_);
     connections_.push_back(start->connection);
@@ -235,9 +313,13 @@ void TcpServer::StartConnection(int fd) {
   const int error = pthread_create(&thread, &attributes, &TcpServer::ConnectionThreadMain, start.get());
   pthread_attr_destroy(&attributes);
   if (error != 0) {
-    std::lock_guard lock(connectionsLock_);
-    connections_.erase(std::find(connections_.begin(), connections_.end(), start->connection));
-    connectionLeft_.notify_all();
+    {
+      std::lock_guard lock(connectionsLock_);
+      connections_.erase(std::find(connections_.begin(), connections_.end(), start->connection));
+      connectionLeft_.notify_all();
+    }
+    std::lock_guard lock(addressLock_);
+    addresses_.Leave(peer, std::chrono::steady_clock::now());
     return;
   }
   start.release();  // the thread owns it now
@@ -266,6 +348,9 @@ void TcpServer::RunConnection(ServerConnection& connection) {
     }
     if (!connection.Open()) connection.Stop();
   }
+  if (const Ending why = connection.EndedBecause(); why != Ending::kNone && events_.report) {
+    events_.report(connection.Peer(), why);
+  }
   try {
     session->Disconnect();
   } catch (...) {
@@ -277,6 +362,10 @@ void TcpServer::Release(const std::shared_ptr<ServerConnection>& connection) {
   // A connection still open here ended in its connect event (turned away,
   // for one): what was queued for it goes out before it closes.
   connection->CloseWhenSent();
+  {
+    std::lock_guard lock(addressLock_);
+    addresses_.Leave(connection->Peer(), std::chrono::steady_clock::now());
+  }
   std::lock_guard lock(connectionsLock_);
   connections_.erase(std::find(connections_.begin(), connections_.end(), connection));
   // The destructor joins this thread before the server goes away, so
@@ -309,6 +398,7 @@ void TcpServer::Enqueue(const std::shared_ptr<ServerConnection>& connection,
       break;
     case ServerConnection::Queued::kOverLimit:
       // Too far behind: it departs like any other ending.
+      connection->MarkEnding(Ending::kQueueLimit);
       connection->Abort();
       connection->Stop();
       break;

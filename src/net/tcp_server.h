@@ -20,6 +20,14 @@
 // under the connection-list lock, so lines never interleave and every
 // connection receives the lines written to all in one and the same order.
 // No socket write, and no wait for one, happens under that lock.
+//
+// Each address is held to the limits of AddressLimits: a connection over
+// them gets one line and is closed at its accept, without a thread, a
+// connect event or a place in the list.
+//
+// Lock order: the connection-list lock, then a connection's queue lock or
+// the writer's lock. The address lock and an address's input-pace lock are
+// each taken alone.
 
 #include <pthread.h>
 
@@ -36,7 +44,9 @@
 #include <thread>
 #include <vector>
 
+#include "net/address_limits.h"
 #include "net/connection_writer.h"
+#include "net/peer_address.h"
 #include "net/server_connection.h"
 #include "net/socket_error.h"
 
@@ -57,10 +67,22 @@ class TcpServer {
   // turn the connection away, or throws.
   using Connect = std::function<std::unique_ptr<ConnectionSession>(ServerConnection&)>;
 
+  // What the listener tells its owner; both are called without any of the
+  // listener's locks held and must not wait.
+  struct Events {
+    // The line (without CR LF) that a connection refused at its accept
+    // receives before it is closed; nothing sends no line.
+    std::function<std::string(Ending why)> refusalLine;
+    // The listener refused or ended a connection on its own: on the
+    // accepting thread for a refusal (at most once a minute per address),
+    // on the connection's thread for an ending.
+    std::function<void(const PeerAddress& peer, Ending why)> report;
+  };
+
   static constexpr size_t kDefaultSendQueueLimit = 4 * 1024 * 1024;
   static constexpr std::chrono::milliseconds kDefaultStallLimit{5000};
 
-  explicit TcpServer(Connect connect);
+  explicit TcpServer(Connect connect, Events events = {});
   // Switches off; when connections outlive the stop, waits for them, since
   // their threads still use this object.
   ~TcpServer();
@@ -104,10 +126,24 @@ class TcpServer {
   void SetStallLimit(std::chrono::milliseconds limit) { writer_.SetStallLimit(limit); }
   // Connections accepted from now on have their lines read at most at this
   // rate, with bursts of up to burst lines; 0 reads them as they come.
-  void SetInputRate(int linesPerSecond, int burst) {
-    inputRate_.store(linesPerSecond);
-    inputBurst_.store(burst);
-  }
+  // Every limit below applies to addresses first seen from now on (an
+  // address is forgotten once it has no connection and every allowance it
+  // used has grown back); 0 turns a limit off, and all are off unless set.
+  //
+  // The lines of all connections of one address are taken at most at this
+  // rate, with bursts of up to burst lines.
+  void SetInputRate(int linesPerSecond, int burst);
+  // Likewise their bytes, each line counted with its LF.
+  void SetInputBytes(int bytesPerSecond, int burst);
+  // At most this many connections from one address at once.
+  void SetMaxPerAddress(int connections);
+  // At most this many new connections from one address per minute, after a
+  // burst of AddressLimits::kConnectBurst.
+  void SetConnectRate(int perMinute);
+  // A connection that has not sent a whole line this long after its
+  // accept is closed; zero: no deadline. Applies to connections accepted
+  // from now on.
+  void SetFirstLineTimeout(std::chrono::milliseconds timeout) { firstLineTimeoutMs_.store(timeout.count()); }
 
   // Queues text + CR LF for one connection; throws SocketError (broken
   // pipe) when the connection is already closed.
@@ -124,7 +160,12 @@ class TcpServer {
   static void* ConnectionThreadMain(void* start);
 
   void AcceptLoop();
-  void StartConnection(int fd);
+  void StartConnection(int fd, const PeerAddress& peer, std::shared_ptr<InputPace> pace);
+  // Sends the refusal line without waiting and closes fd.
+  void Refuse(int fd, Ending why);
+  // Out of descriptors: answers one waiting newcomer with the spare one;
+  // false when nobody could be answered.
+  bool RefuseWithSpareDescriptor();
   void RunConnection(ServerConnection& connection);
   void Release(const std::shared_ptr<ServerConnection>& connection);
   void StopAccepting();
@@ -138,13 +179,22 @@ class TcpServer {
   std::atomic<bool> active_{false};
   std::atomic<uint16_t> boundPort_{0};
   std::atomic<size_t> sendQueueLimit_{kDefaultSendQueueLimit};
-  std::atomic<int> inputRate_{0};
-  std::atomic<int> inputBurst_{1};
+  std::atomic<long long> firstLineTimeoutMs_{0};
+  const Events events_;
+
+  // The address lock: guards addresses_. Taken alone, by the accepting
+  // thread and by a connection's thread as it is released.
+  std::mutex addressLock_;
+  AddressLimits::Settings limits_;
+  AddressLimits addresses_;
 
   // Listen address, listening socket and accepting thread: used by the
   // switching thread only, and by the accepting thread while it runs.
   std::string listenAddress_;
   int listenFd_ = -1;
+  // Kept open so that a newcomer can still be answered when the process
+  // has no other descriptor left.
+  int spareFd_ = -1;
   std::atomic<bool> accepting_{false};
   std::thread acceptThread_;
 

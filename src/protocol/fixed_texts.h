@@ -13,6 +13,9 @@ extern const std::string_view kDepartureSuffix;  // " ⊂二二二（　＾ω＾
 extern const std::string_view kGreeting;         // three lines joined by CR LF
 extern const std::string_view kDefaultNickname;  // 名無しさん
 extern const std::string_view kRoomFull;         // 満員です（´・ω・｀)
+// Said to a connection refused for its address's sake.
+extern const std::string_view kTooManyFromAddress;  // 同じアドレスからの接続が多すぎます（´・ω・｀)
+extern const std::string_view kConnectingTooFast;   // 接続が速すぎます。少し待ってからどうぞ（´・ω・｀)
 
 // Control messages: "@" name ":" payload.
 extern const std::string_view kClientsCommand;   // CLIENTS

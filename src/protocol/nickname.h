@@ -5,13 +5,20 @@
 //
 //   - every byte below 0x20 becomes a blank, so the name is one line (a
 //     Shift-JIS trail byte is never below 0x40, so no character breaks);
-//   - blanks and control bytes are trimmed from both ends;
+//   - blanks, control bytes and ideographic spaces (0x81 0x40) are trimmed
+//     from both ends;
 //   - at most kMaxNicknameLength bytes are kept, never half of a two-byte
 //     character, and blanks left at the new end go too;
-//   - an empty result, the host voice and the placeholder name become the
-//     default nickname: no guest can speak as the host or stay logging in.
+//   - a name that is empty, or that with every blank (ASCII or
+//     ideographic) taken out reads as the host voice or the placeholder
+//     name, becomes the default nickname: no guest can speak as the host or
+//     stay logging in, nor look as if it did.
+//
+// Two guests are never listed under one name: a name already listed gets
+// " (2)", " (3)", ... (UnlistedNickname).
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -20,5 +27,10 @@ namespace yoriba {
 inline constexpr size_t kMaxNicknameLength = 64;
 
 std::string ListedNickname(std::string_view nicknameLine);
+
+// name itself when listed(name) is false; otherwise the first of name
+// followed by " (2)", " (3)", ... that is not listed, name cut between
+// characters so that the whole stays within kMaxNicknameLength bytes.
+std::string UnlistedNickname(const std::string& name, const std::function<bool(std::string_view)>& listed);
 
 }  // namespace yoriba

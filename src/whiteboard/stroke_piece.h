@@ -13,6 +13,7 @@
 // The whiteboard draws what this reading gives and the host checks pieces
 // with it before relaying them, so the two never disagree about a piece.
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <span>
@@ -22,6 +23,8 @@
 #include "whiteboard/stroke_point.h"
 
 namespace yoriba {
+
+inline constexpr size_t kMaxStrokePiecePoints = 64;
 
 // The whole message: the "@DRAW:" prefix and one "x:y:" per point.
 std::string BuildStrokePiece(std::span<const StrokePoint> points);

@@ -369,6 +369,7 @@ TEST(HostSlowReaderTest, AFlooderIsTakenAtTheInputRateAndTheTalkGoesOn) {
   GuestSwarm swarm(host->BoundPort());
   const size_t talker = swarm.Arrive(1, [](size_t) { return "talker0"; }, 20s);
   const size_t readers = swarm.Arrive(2, [](size_t g) { return "reader" + std::to_string(g); }, 20s);
+  swarm.ConnectFrom("127.0.0.2");  // the input rate is shared by the guests of one address
   const size_t flooder = swarm.Arrive(1, [](size_t) { return "flooder"; }, 20s);
   ASSERT_TRUE(swarm.PumpUntil([&] { return LoggedIn(*host) == 4; }, 20s));
 

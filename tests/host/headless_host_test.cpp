@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -153,7 +154,7 @@ void ExpectStartLines(HostProcess& host, const std::string& token) {
   const std::string ends[] = {" Machine:" + LocalHostName(), " SocketVer:1.0.0", " Address:" + token};
   for (const std::string& end : ends) {
     const std::optional<std::string> line = host.ReadOutputLine();
-    ASSERT_TRUE(line) << "no line ending " << end;
+    ASSERT_TRUE(line) << "no line ending " << end << host.AllErrors();
     EXPECT_TRUE(EndsWith(*line, end)) << *line;
     EXPECT_GT(line->size(), end.size()) << "no date-time text";
   }
@@ -215,6 +216,29 @@ TEST(HeadlessHostTest, InputRateZeroRelaysAtFullSpeedAndTheQueueLimitIsTaken) {
   host.Signal(SIGTERM);
   EXPECT_EQ(host.WaitForExit(), 0);
   EXPECT_EQ(host.AllErrors(), "");
+}
+
+// Nobody reads the host's standard output (a pipe), while a guest makes it
+// write debug lines of 10 KB each: the lines it cannot print are dropped,
+// and SIGTERM still stops it within the stop procedure's time.
+TEST(HeadlessHostTest, StopsOnSigtermWhenNobodyReadsItsOutput) {
+  const uint16_t port = test::FindFreePort();
+  HostProcess host({"--port", std::to_string(port), "--input-rate", "0", "--input-bytes", "0"});
+  ExpectStartLines(host, MakeToken("", port, kDefaultTokenKey));
+  test::TestClient guest(port);
+  guest.SendLine("A");
+  const std::string piece = "@DRAW:" + std::string(10000, 'x') + ":";  // refused, the field written out whole
+  std::string all;
+  for (int i = 0; i < 100; ++i) all += EncodeString(piece) + "\r\n";
+  guest.SendRaw(all);
+  // The lines are read as fast as they come: the pipe is full long before
+  // this pause is over.
+  std::this_thread::sleep_for(milliseconds(500));
+  const auto signalled = Clock::now();
+  host.Signal(SIGTERM);
+  EXPECT_EQ(host.WaitForExit(milliseconds(test::kSanitized ? 20000 : 8000)), 0);
+  std::printf("[ figures  ] stopped %.2f s after SIGTERM\n",
+              std::chrono::duration<double>(Clock::now() - signalled).count());
 }
 
 TEST(HeadlessHostTest, APortTakenByAnotherListenerExitsWithStatus1) {
@@ -282,6 +306,15 @@ TEST(HeadlessHostTest, BadCommandLinesExitWithStatus2) {
        "yoriba-host: --input-rate wants lines per second from 0 to 1000000, not '-1'\n"},
       {"input rate a fraction", {"--port", "1", "--input-rate", "1.5"}, {}, "yoriba-host: --input-rate..."},
       {"input rate too high", {"--port", "1", "--input-rate", "1000001"}, {}, "yoriba-host: --input-rate..."},
+      {"input bytes negative", {"--port", "1", "--input-bytes", "-1"}, {},
+       "yoriba-host: --input-bytes wants bytes per second from 0 to 1000000000, not '-1'\n"},
+      {"per-address limit with a unit", {"--port", "1", "--max-per-address", "8x"}, {},
+       "yoriba-host: --max-per-address wants connections from 0 to 1000000, not '8x'\n"},
+      {"connect rate a fraction", {"--port", "1", "--connect-rate", "0.5"}, {},
+       "yoriba-host: --connect-rate wants connections per minute from 0 to 1000000, not '0.5'\n"},
+      {"login timeout too long", {"--port", "1", "--login-timeout", "86401"}, {},
+       "yoriba-host: --login-timeout wants seconds from 0 to 86400, not '86401'\n"},
+      {"login timeout without value", {"--port", "1", "--login-timeout"}, {}, kUsageStart},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -302,7 +335,10 @@ TEST(HeadlessHostTest, HelpExplainsTheOptions) {
   EXPECT_EQ(host.WaitForExit(), 0);
   const std::string usage = host.AllOutput();
   EXPECT_EQ(usage.rfind(kUsageStart.substr(0, kUsageStart.size() - 3), 0), 0u) << usage;
-  for (const char* option : {"--address ADDRESS", "--listen ADDRESS", "--send-queue-limit BYTES", "--input-rate LINES_PER_SECOND"}) {
+  for (const char* option :
+       {"--address ADDRESS", "--listen ADDRESS", "--send-queue-limit BYTES", "--input-rate LINES_PER_SECOND",
+        "--input-bytes BYTES_PER_SECOND", "(default: 32768)", "--max-per-address N", "(default: 8)",
+        "--connect-rate N", "(default: 30)", "--login-timeout SECONDS", "(default: 30)"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
   EXPECT_NE(usage.find("YORIBA_TOKEN_KEY"), std::string::npos);

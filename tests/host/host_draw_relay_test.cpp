@@ -42,6 +42,12 @@ std::vector<std::string> StrokePieces(int x0, int y0, int moves) {
   return pieces;
 }
 
+std::string Repeated(const std::string& piece, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += piece;
+  return text;
+}
+
 struct Sent {
   std::string name;  // unique per row
   std::string text;
@@ -82,6 +88,13 @@ std::vector<Sent> Table() {
       {"below 32 bits", "@DRAW:-2147483649:0:0:0:", "'-2147483649' is not a valid integer value"},
       {"nine hex digits", "@DRAW:0:0:$100000000:0:", "'$100000000' is not a valid integer value"},
       {"bad field behind blanks", "@ DRAW : 1 :2:3: y :", "'y' is not a valid integer value"},
+      {"64 points", "@DRAW:" + Repeated("1:2:", 64), ""},
+      {"65 points", "@DRAW:" + Repeated("1:2:", 65), "65 points, more than a piece holds"},
+      {"960 points", "@DRAW:" + Repeated("1:2:", 960), "960 points, more than a piece holds"},
+      // The field reaches the host's output escaped: one line, no terminal
+      // sequence.
+      {"escape and line feed in a field", "@DRAW:1:2:a\x1b[2J\nb:4:", "'a\\x1b[2J\\x0ab' is not a valid integer value"},
+      {"delete in a field", "@DRAW:1:2:a\x7f:4:", "'a\\x7f' is not a valid integer value"},
   };
   rows.insert(rows.end(), others.begin(), others.end());
   return rows;
@@ -96,7 +109,7 @@ class DrawRelayTest : public testing::Test {
                                    debugLines.push_back(std::move(line));
                                  },
                                  [] { return kNow; }}) {
-    host.SetInputRate(0);
+    host.TurnOffAddressLimits();
     host.Start(0, "127.0.0.1", kDefaultTokenKey);
   }
 

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,9 @@ const Case kCases[] = {
     {"The host voice", std::string(kHostVoice), kNoName},
     {"The host voice between blanks", " " + std::string(kHostVoice) + " ", kNoName},
     {"The placeholder", "Logging In", kNoName},
+    {"The host voice and a full-width blank", std::string(kHostVoice) + "\x81\x40", kNoName},
+    {"The placeholder with a full-width blank", "Logging\x81\x40In", kNoName},
+    {"Full-width blanks at the ends", "\x81\x40" + kTaro + "\x81\x40", kTaro},
     {"Blanks only", "   ", kNoName},
     {"Control bytes only", "\r\n", kNoName},
 };
@@ -75,7 +79,7 @@ class ListedNicknameTest : public testing::Test {
                                    debugChanged.notify_all();
                                  },
                                  [] { return kNow; }}) {
-    host.SetInputRate(0);
+    host.TurnOffAddressLimits();
     host.Start(0, "127.0.0.1", kDefaultTokenKey);
   }
 
@@ -116,6 +120,37 @@ TEST_F(ListedNicknameTest, EveryoneSeesTheSameOneLineNameOfAtMost64Bytes) {
     EXPECT_EQ(observer.ReadLine(), Departure(c.listed));
     EXPECT_EQ(observer.ReadLine(), "@CLIENTS:Observer");
   }
+}
+
+// Two guests are never listed under one name, and a name that comes free
+// is given again. The debug line shows a name's delete byte escaped.
+TEST_F(ListedNicknameTest, ANameAlreadyListedIsNumbered) {
+  std::vector<std::unique_ptr<TestClient>> guests;
+  std::vector<std::string> roster;
+  const auto logIn = [&](const std::string& nickname, const std::string& listed) {
+    guests.push_back(std::make_unique<TestClient>(host.BoundPort()));
+    guests.back()->SendLine(nickname);
+    roster.push_back(listed);
+    std::optional<std::string> line;
+    do {
+      line = guests.back()->ReadLine();
+    } while (line && *line != Roster(roster));
+    EXPECT_TRUE(line) << listed;
+  };
+  logIn("Taro", "Taro");
+  logIn("Taro", "Taro (2)");
+  logIn(" Taro\r\n", "Taro (3)");
+  logIn("Taro (2)", "Taro (2) (2)");
+  logIn(std::string(64, 'T'), std::string(64, 'T'));
+  logIn(std::string(70, 'T'), std::string(60, 'T') + " (2)");
+  logIn("Del\x7f", "Del\x7f");
+  EXPECT_TRUE(WaitForDebugLine(kNow + " Logging In Del\\x7f"));
+  EXPECT_EQ(host.RosterNames(), roster);
+
+  guests[1]->Close();  // "Taro (2)" leaves, and the name is free again
+  roster.erase(roster.begin() + 1);
+  ASSERT_TRUE(WaitUntil([&] { return host.RosterNames() == roster; }));
+  logIn("Taro", "Taro (2)");
 }
 
 }  // namespace

@@ -50,9 +50,10 @@ class RoomHostTest : public testing::Test {
         }});
     // Short enough that a stuck guest departs soon, long enough that a
     // guest read by a busy test never stalls that long. The tests speak
-    // faster than anyone types: the input rate has tests of its own.
+    // faster than anyone types, all from one address: the limits per
+    // address have tests of their own.
     made->SetStallLimit(milliseconds(1000));
-    made->SetInputRate(0);
+    made->TurnOffAddressLimits();
     return made;
   }
 
@@ -341,11 +342,13 @@ TEST_F(RoomHostTest, ABadNicknameLineEndsTheConnectionAsLoggingIn) {
 
 TEST_F(RoomHostTest, ReadsTheLongestLineAndBareLfEndings) {
   TestClient& speaker = LogIn("A");
-  const std::string longest(12285, 'y');
+  // Relayed as it is, so that what goes out is as long as what came in (a
+  // chat entry that long could not be read by anyone, and is not relayed).
+  const std::string longest = "@" + std::string(12284, 'y');
   const std::string line = EncodeString(longest) + "\r\n";
   ASSERT_EQ(line.size(), 16382u);  // 16381 bytes before the LF
   speaker.SendRaw(line);
-  ExpectEveryGuestReads({Entry("A", longest)});
+  ExpectEveryGuestReads({longest});
   speaker.SendRaw(EncodeString("bare") + "\n");
   ExpectEveryGuestReads({Entry("A", "bare")});
 }

@@ -51,29 +51,35 @@ TEST(PeerAddressTest, TextOfEachFamily) {
   EXPECT_EQ(PeerAddressText(unix), "");
 }
 
-TEST(PeerAddressTest, LimitKeyIsTheIpv4AddressOrTheIpv6Slash64) {
+TEST(PeerAddressTest, CountedUnitIsTheIpv4AddressOrTheIpv6Slash64) {
   struct Case {
     const char* name;
-    std::string address;
-    std::string key;
+    sockaddr_storage address;
+    std::string unit;
   };
   const Case cases[] = {
-      {"IPv4", "192.0.2.7", "192.0.2.7"},
-      {"IPv4 neighbours differ", "192.0.2.8", "192.0.2.8"},
-      {"IPv4-mapped counts as IPv4", "::ffff:192.0.2.7", "192.0.2.7"},
-      {"IPv6", "2001:db8:1:2:aaaa:bbbb:cccc:dddd", "2001:db8:1:2::/64"},
-      {"same /64, other host part", "2001:db8:1:2::1", "2001:db8:1:2::/64"},
-      {"next /64", "2001:db8:1:3::1", "2001:db8:1:3::/64"},
-      {"full form", "2001:0db8:0001:0002:0000:0000:0000:0001", "2001:db8:1:2::/64"},
-      {"loopback", "::1", "::/64"},
-      {"link-local", "fe80::1:2:3:4", "fe80::/64"},
-      {"upper-case hex", "2001:DB8:A:B::C", "2001:db8:a:b::/64"},
-      {"not an address", "example.com", "example.com"},
-      {"empty", "", ""},
-      {"zone id", "fe80::1%eth0", "fe80::1%eth0"},
-      {"zero byte inside", std::string("192.0.2.7\0x", 11), std::string("192.0.2.7\0x", 11)},
+      {"IPv4", Ipv4("192.0.2.7"), "192.0.2.7"},
+      {"IPv4 neighbours differ", Ipv4("192.0.2.8"), "192.0.2.8"},
+      {"IPv4-mapped counts as IPv4", Ipv6("::ffff:192.0.2.7"), "192.0.2.7"},
+      {"IPv6", Ipv6("2001:db8:1:2:aaaa:bbbb:cccc:dddd"), "2001:db8:1:2::/64"},
+      {"same /64, other host part", Ipv6("2001:db8:1:2::1"), "2001:db8:1:2::/64"},
+      {"next /64", Ipv6("2001:db8:1:3::1"), "2001:db8:1:3::/64"},
+      {"full form", Ipv6("2001:0db8:0001:0002:0000:0000:0000:0001"), "2001:db8:1:2::/64"},
+      {"loopback", Ipv6("::1"), "::/64"},
+      {"link-local", Ipv6("fe80::1:2:3:4"), "fe80::/64"},
+      {"upper-case hex", Ipv6("2001:DB8:A:B::C"), "2001:db8:a:b::/64"},
   };
-  for (const Case& c : cases) EXPECT_EQ(AddressLimitKey(c.address), c.key) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(PeerAddress::Of(c.address).Text(), c.unit) << c.name;
+
+  EXPECT_EQ(PeerAddress::Of(Ipv6("2001:db8:1:2::1")), PeerAddress::Of(Ipv6("2001:db8:1:2::ffff")));
+  EXPECT_NE(PeerAddress::Of(Ipv6("2001:db8:1:2::1")), PeerAddress::Of(Ipv6("2001:db8:1:3::1")));
+  EXPECT_EQ(PeerAddress::Of(Ipv6("::ffff:192.0.2.7")), PeerAddress::Of(Ipv4("192.0.2.7")));
+  // An IPv6 network whose prefix reads as an IPv4 number stays apart from it.
+  EXPECT_NE(PeerAddress::Of(Ipv6("::c000:207:0:0:0:0")), PeerAddress::Of(Ipv4("192.0.2.7")));
+
+  sockaddr_storage unix{};
+  unix.ss_family = AF_UNIX;
+  EXPECT_EQ(PeerAddress::Of(unix), PeerAddress());
 }
 
 }  // namespace

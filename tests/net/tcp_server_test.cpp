@@ -1,23 +1,26 @@
 #include "net/tcp_server.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -643,6 +646,108 @@ TEST(SocketLayerTest, TellsTheHostName) {
   ASSERT_EQ(uname(&system), 0);
   EXPECT_EQ(LocalHostName(), system.nodename);
   EXPECT_FALSE(LocalHostName().empty());
+}
+
+}  // namespace
+}  // namespace yoriba
+
+namespace yoriba {
+namespace {
+
+// Lowers the soft limit of open descriptors for one test so that exactly
+// room more can be opened: every free number below the limit is taken by
+// a filler first.
+class DescriptorLimit {
+ public:
+  explicit DescriptorLimit(int room) {
+    getrlimit(RLIMIT_NOFILE, &saved_);
+    int highest = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+      highest = std::max(highest, std::stoi(entry.path().filename().string()));
+    }
+    for (;;) {
+      const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+      fillers_.push_back(fd);
+      if (fd >= highest + room) break;
+    }
+    rlimit lowered = saved_;
+    lowered.rlim_cur = static_cast<rlim_t>(fillers_.back() + 1);
+    setrlimit(RLIMIT_NOFILE, &lowered);
+    for (int i = 0; i < room; ++i) {
+      ::close(fillers_.back());
+      fillers_.pop_back();
+    }
+  }
+  ~DescriptorLimit() {
+    setrlimit(RLIMIT_NOFILE, &saved_);
+    for (const int fd : fillers_) ::close(fd);
+  }
+
+ private:
+  rlimit saved_{};
+  std::vector<int> fillers_;
+};
+
+// Once the process has no descriptor left, a newcomer is still answered
+// (with the refusal line, through a descriptor kept spare) and closed,
+// instead of waiting unanswered in the backlog.
+TEST(TcpServerLimitTest, AtTheDescriptorLimitANewcomerIsAnsweredAndClosed) {
+  EventLog log;
+  TcpServer server(ConnectWith({[&](ServerConnection&) { log.Add("connect"); },
+                                [&](ServerConnection& c) { ReadStep(c, log); }, [](ServerConnection&) {}}),
+                   TcpServer::Events{[](Ending why) {
+                                       return std::string(why == Ending::kNoDescriptors ? "full" : "other");
+                                     },
+                                     {}});
+  server.SwitchOn();
+  const uint16_t port = server.BoundPort();
+  // The guests' sockets are made first: connecting them takes no further
+  // descriptor on this side, only the host's accepts do.
+  constexpr int kGuests = 6;
+  int guests[kGuests];
+  const timeval bounded{std::chrono::duration_cast<std::chrono::seconds>(kWait).count(), 0};
+  for (int& fd : guests) {
+    fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &bounded, sizeof bounded);  // every read bounded
+  }
+  sockaddr_in host{};
+  host.sin_family = AF_INET;
+  host.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  host.sin_port = htons(port);
+  size_t sessions = 0;
+  int refused = 0;
+  {
+    // Room for two accepts (a sanitizer's own descriptors may leave one more).
+    DescriptorLimit limit(2);
+    // Each guest either gets a session or the line and the end; none waits
+    // unanswered.
+    for (int g = 0; g < kGuests; ++g) {
+      SCOPED_TRACE(g);
+      ASSERT_EQ(connect(guests[g], reinterpret_cast<sockaddr*>(&host), sizeof host), 0);
+      pollfd readable{guests[g], POLLIN, 0};
+      const Clock::time_point deadline = Clock::now() + kWait;
+      bool answered = false;
+      while (!answered && Clock::now() < deadline) {
+        if (log.Events().size() > sessions) {
+          ++sessions;
+          answered = true;
+        } else if (poll(&readable, 1, 10) == 1) {
+          std::string received;
+          char chunk[64];
+          ssize_t got;
+          while ((got = recv(guests[g], chunk, sizeof chunk, 0)) > 0) received.append(chunk, static_cast<size_t>(got));
+          EXPECT_EQ(got, 0) << "not closed";
+          EXPECT_EQ(received, "full\r\n");
+          ++refused;
+          answered = true;
+        }
+      }
+      EXPECT_TRUE(answered) << "left without an answer";
+    }
+  }
+  EXPECT_LE(sessions, 3u);
+  EXPECT_GE(refused, kGuests - 3);
+  for (const int fd : guests) ::close(fd);
 }
 
 }  // namespace

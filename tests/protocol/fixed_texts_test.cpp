@@ -80,6 +80,18 @@ TEST(FixedTextsTest, RoomFull) {
   EXPECT_EQ(Cp932ToUtf8(kRoomFull), "満員です（´・ω・｀)");
 }
 
+// Said to a connection refused for its address's sake; they end with the
+// face of the room-full text.
+TEST(FixedTextsTest, AddressRefusals) {
+  EXPECT_EQ(Cp932ToUtf8(kTooManyFromAddress), "同じアドレスからの接続が多すぎます（´・ω・｀)");
+  EXPECT_EQ(kTooManyFromAddress.size(), 47u);
+  EXPECT_EQ(Cp932ToUtf8(kConnectingTooFast), "接続が速すぎます。少し待ってからどうぞ（´・ω・｀)");
+  EXPECT_EQ(kConnectingTooFast.size(), 51u);
+  for (const std::string_view text : {kTooManyFromAddress, kConnectingTooFast}) {
+    EXPECT_EQ(text.substr(text.size() - 13), kRoomFull.substr(8)) << Cp932ToUtf8(text);
+  }
+}
+
 TEST(FixedTextsTest, CommandsAndPrefixes) {
   EXPECT_EQ(kClientsCommand, "CLIENTS");
   EXPECT_EQ(kDrawCommand, "DRAW");

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "protocol/fixed_texts.h"
 
@@ -38,7 +40,12 @@ const Case kCases[] = {
     {"ControlBytesAtTheEnds", "\r\n\t\x01Taro\x1f\r\n", "Taro"},
     {"BlanksAtTheEnds", "  Taro  ", "Taro"},
     {"DeleteIsNoControlByte", "A\x7f", "A\x7f"},
-    {"FullWidthBlankKept", "\x81\x40" + kTaro, "\x81\x40" + kTaro},
+    {"FullWidthBlankInsideKept", kTaro + "\x81\x40" + kTaro, kTaro + "\x81\x40" + kTaro},
+    {"FullWidthBlanksAtTheEnds", "\x81\x40 \x81\x40" + kTaro + "\x81\x40\t", kTaro},
+    // The bytes 0x81 0x40 at the end are no blank: the end of ＝ (0x81
+    // 0x81) and an @.
+    {"FullWidthBlankBytesAcrossCharactersKept", "A\x81\x81\x40", "A\x81\x81\x40"},
+    {"FullWidthBlanksOnly", "\x81\x40\x81\x40", std::string(kDefaultNickname)},
     {"Ascii64Kept", std::string(64, 'a'), std::string(64, 'a')},
     {"Ascii65Cut", std::string(65, 'a'), std::string(64, 'a')},
     {"Ascii100Cut", std::string(100, 'a'), std::string(64, 'a')},
@@ -62,9 +69,14 @@ const Case kCases[] = {
     {"HostVoice", std::string(kHostVoice), std::string(kDefaultNickname)},
     {"HostVoiceWithBlanks", " " + std::string(kHostVoice) + "\r\n", std::string(kDefaultNickname)},
     {"HostVoiceWithMore", std::string(kHostVoice) + "2", std::string(kHostVoice) + "2"},
+    {"HostVoiceThenFullWidthBlank", std::string(kHostVoice) + "\x81\x40", std::string(kDefaultNickname)},
+    {"HostVoiceWithBlanksInside", "\x90\x5f \x82\xcc\x81\x40\x90\xba", std::string(kDefaultNickname)},
     {"Placeholder", "Logging In", std::string(kDefaultNickname)},
     {"PlaceholderWithATab", "Logging\tIn", std::string(kDefaultNickname)},
     {"PlaceholderInLowerCase", "logging in", "logging in"},
+    {"PlaceholderWithAFullWidthBlank", "Logging\x81\x40In", std::string(kDefaultNickname)},
+    {"PlaceholderWithoutItsBlank", "LoggingIn", std::string(kDefaultNickname)},
+    {"PlaceholderWithBlanksEverywhere", "L o g g i n g I n", std::string(kDefaultNickname)},
     {"PlaceholderLeftByTheCut", "Logging In" + std::string(60, ' ') + "x", std::string(kDefaultNickname)},
     {"DefaultNicknameItself", std::string(kDefaultNickname), std::string(kDefaultNickname)},
 };
@@ -77,6 +89,46 @@ TEST_P(ListedNicknameTest, IsOneTrimmedLineOfAtMost64BytesAndNoReservedName) {
 
 INSTANTIATE_TEST_SUITE_P(Nicknames, ListedNicknameTest, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+struct Taken {
+  const char* name;
+  std::string nickname;
+  std::vector<std::string> listed;
+  std::string unlisted;
+};
+
+const Taken kTaken[] = {
+    {"NotListedStays", "Taro", {"Hanako"}, "Taro"},
+    {"ListedGetsTwo", "Taro", {"Taro"}, "Taro (2)"},
+    {"FirstFreeNumber", "Taro", {"Taro", "Taro (2)", "Taro (3)"}, "Taro (4)"},
+    {"AGapIsFilled", "Taro", {"Taro", "Taro (3)"}, "Taro (2)"},
+    {"ComparedByteForByte", "taro", {"Taro"}, "taro"},
+    {"DefaultNicknameToo", std::string(kDefaultNickname), {std::string(kDefaultNickname)},
+     std::string(kDefaultNickname) + " (2)"},
+    {"CutToStayWithin64", std::string(64, 'a'), {std::string(64, 'a')}, std::string(60, 'a') + " (2)"},
+    {"CutBetweenCharacters", "a" + Times(kA, 31) + "b", {"a" + Times(kA, 31) + "b"}, "a" + Times(kA, 29) + " (2)"},
+    {"TwoDigitNumber", std::string(64, 'a'),
+     [] {
+       std::vector<std::string> listed = {std::string(64, 'a')};
+       for (int n = 2; n <= 9; ++n) listed.push_back(std::string(60, 'a') + " (" + std::to_string(n) + ")");
+       return listed;
+     }(),
+     std::string(59, 'a') + " (10)"},
+};
+
+class UnlistedNicknameTest : public testing::TestWithParam<Taken> {};
+
+TEST_P(UnlistedNicknameTest, IsTheFirstFreeNumberedNameWithin64Bytes) {
+  const std::vector<std::string>& listed = GetParam().listed;
+  const std::string name = UnlistedNickname(GetParam().nickname, [&listed](std::string_view candidate) {
+    return std::find(listed.begin(), listed.end(), candidate) != listed.end();
+  });
+  EXPECT_EQ(name, GetParam().unlisted);
+  EXPECT_LE(name.size(), kMaxNicknameLength);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, UnlistedNicknameTest, testing::ValuesIn(kTaken),
+                         [](const testing::TestParamInfo<Taken>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace yoriba

@@ -16,7 +16,13 @@ namespace yoriba::test {
 
 using Clock = std::chrono::steady_clock;
 
-GuestSwarm::GuestSwarm(uint16_t port) : port_(port) {}
+GuestSwarm::GuestSwarm(uint16_t port) : port_(port), from_(htonl(INADDR_LOOPBACK)) {}
+
+void GuestSwarm::ConnectFrom(const char* address) {
+  in_addr parsed{};
+  if (inet_pton(AF_INET, address, &parsed) != 1) throw std::runtime_error(std::string("bad address ") + address);
+  from_ = parsed.s_addr;
+}
 
 GuestSwarm::~GuestSwarm() {
   for (Guest& guest : guests_) Drop(guest);
@@ -28,6 +34,14 @@ size_t GuestSwarm::Connect(int receiveBuffer) {
   if (guest.fd < 0) throw std::runtime_error("socket: out of descriptors?");
   if (receiveBuffer > 0) {
     setsockopt(guest.fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+  }
+  if (from_ != htonl(INADDR_LOOPBACK)) {
+    sockaddr_in source{};
+    source.sin_family = AF_INET;
+    source.sin_addr.s_addr = from_;
+    if (bind(guest.fd, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0) {
+      throw std::runtime_error("bind: source address");
+    }
   }
   sockaddr_in address{};
   address.sin_family = AF_INET;

@@ -25,6 +25,10 @@ class GuestSwarm {
   GuestSwarm(const GuestSwarm&) = delete;
   GuestSwarm& operator=(const GuestSwarm&) = delete;
 
+  // Guests connect from this loopback address (dotted IPv4) from now on,
+  // standing for another machine; 127.0.0.1 unless set.
+  void ConnectFrom(const char* address);
+
   // Starts a connection and returns the guest's number. A receiveBuffer > 0
   // shrinks SO_RCVBUF first (for guests that stop reading).
   size_t Connect(int receiveBuffer = 0);
@@ -89,6 +93,7 @@ class GuestSwarm {
   LineId Intern(std::string_view line);
 
   const uint16_t port_;
+  uint32_t from_;  // network order
   std::vector<Guest> guests_;
   std::vector<std::string> texts_;                 // decoded, by number
   std::unordered_map<std::string, LineId> ids_;  // by the line as received

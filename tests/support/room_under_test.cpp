@@ -14,6 +14,7 @@ std::unique_ptr<RoomHost> StartHost(std::chrono::milliseconds stallLimit, int in
   auto host = std::make_unique<RoomHost>(RoomHost::Callbacks{
       [](std::string_view) { return true; }, [](std::string) {}, [] { return std::string(kNow); }});
   host->SetStallLimit(stallLimit);
+  host->TurnOffAddressLimits();
   host->SetInputRate(inputRate);
   host->Start(0, "127.0.0.1", kDefaultTokenKey);
   return host;

@@ -57,6 +57,28 @@ TestClient::TestClient(const char* address, uint16_t port) {
   }
 }
 
+TestClient::TestClient(From from, uint16_t port) {
+  in_addr parsed{};
+  if (inet_pton(AF_INET, from.address, &parsed) != 1) {
+    throw std::runtime_error(std::string("bad address ") + from.address);
+  }
+  fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd_ < 0) throw SystemError("socket");
+  sockaddr_in source{};
+  source.sin_family = AF_INET;
+  source.sin_addr.s_addr = parsed.s_addr;
+  if (bind(fd_, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0) {
+    const auto error = SystemError("bind");
+    ::close(fd_);
+    throw error;
+  }
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  to.sin_port = htons(port);
+  Connect(reinterpret_cast<const sockaddr*>(&to), sizeof to);
+}
+
 void TestClient::Connect(const sockaddr* to, socklen_t size) {
   if (connect(fd_, to, size) != 0) {
     const auto error = SystemError("connect");

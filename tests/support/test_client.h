@@ -26,6 +26,12 @@ class TestClient {
   // Connects to address (an IPv4 or IPv6 literal):port instead, from the
   // calling thread's network namespace.
   TestClient(const char* address, uint16_t port);
+  // Connects to 127.0.0.1:port from the loopback address from (dotted
+  // IPv4, 127.0.0.2 and so on), standing for another machine.
+  struct From {
+    const char* address;
+  };
+  TestClient(From from, uint16_t port);
   ~TestClient();  // orderly close
   TestClient(const TestClient&) = delete;
   TestClient& operator=(const TestClient&) = delete;

@@ -1,0 +1,100 @@
+#pragma once
+
+// What the host allows one address, whatever number of connections it
+// opens: connections at once, new connections per minute (after a burst),
+// and the pace at which lines and bytes are taken from all its connections
+// together. An address is remembered while it has connections and
+// afterwards until every allowance it used has grown back, so closing and
+// reconnecting never refills one; an address forgotten then is no
+// different from one never seen. Pure bookkeeping on the times it is given;
+// not locked (the listener keeps it under a lock of its own), apart from
+// the shared input pace, which its connections' threads use directly.
+
+#include <chrono>
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "net/line_pacer.h"
+#include "net/peer_address.h"
+
+namespace yoriba {
+
+// The input allowance that all connections of one address share: lines and
+// bytes, each a token bucket. Any thread.
+class InputPace {
+ public:
+  using Clock = LinePacer::Clock;
+
+  InputPace(int linesPerSecond, int lineBurst, int bytesPerSecond, int byteBurst);
+
+  // Zero when a line of size bytes may be taken at now (and counts it
+  // against both allowances); otherwise how long to wait before asking again.
+  Clock::duration Take(Clock::time_point now, size_t bytes);
+  bool Full(Clock::time_point now) const;
+
+ private:
+  mutable std::mutex lock_;  // guards both pacers; nothing else is locked under it
+  LinePacer lines_;
+  LinePacer bytes_;
+};
+
+class AddressLimits {
+ public:
+  using Clock = LinePacer::Clock;
+
+  // 0 turns a limit off.
+  struct Settings {
+    int maxConnections = 0;     // at once
+    int connectsPerMinute = 0;  // after a burst of kConnectBurst
+    int linesPerSecond = 0;
+    int lineBurst = 1;
+    int bytesPerSecond = 0;
+    int byteBurst = 1;
+  };
+  static constexpr int kConnectBurst = 10;
+  // Refusals of one address are reported at most once in this time.
+  static constexpr std::chrono::minutes kReportInterval{1};
+
+  enum class Admission { kAdmitted, kTooManyConnections, kConnectingTooFast };
+  struct Decision {
+    Admission admission = Admission::kAdmitted;
+    std::shared_ptr<InputPace> pace;  // admitted: the address's shared input pace
+    bool report = false;              // refused, and the operator has not been told lately
+  };
+
+  // Applies to addresses first seen (or seen again after being forgotten)
+  // from now on.
+  void SetSettings(const Settings& settings) { settings_ = settings; }
+
+  // A new connection from address at now: admitted (and counted), or why not.
+  Decision Admit(const PeerAddress& address, Clock::time_point now);
+  // An admitted connection from address has closed.
+  void Leave(const PeerAddress& address, Clock::time_point now);
+
+  // Addresses remembered at this moment.
+  size_t Remembered() const { return addresses_.size(); }
+
+ private:
+  struct Entry {
+    Entry(const Settings& settings);
+    bool Forgettable(Clock::time_point now) const;
+
+    int connections = 0;
+    LinePacer connects;
+    std::shared_ptr<InputPace> pace;
+    Clock::time_point reportedAt{};
+    bool reported = false;
+  };
+
+  // Lets go of the addresses that nothing distinguishes from new ones any
+  // more; at most once a second, so that accepting stays cheap.
+  void Forget(Clock::time_point now);
+
+  Settings settings_;
+  std::map<PeerAddress, Entry> addresses_;
+  Clock::time_point lastForget_{};
+};
+
+}  // namespace yoriba

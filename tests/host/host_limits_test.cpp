@@ -1,0 +1,238 @@
+// The limits one address is held to, seen from the guests: connections at
+// once, connect rate and login time; and what the room declines to relay
+// because no guest could read it. Other machines are other loopback
+// addresses.
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "host/room_host.h"
+#include "protocol/fixed_texts.h"
+#include "support/bounded_wait.h"
+#include "support/chat_lines.h"
+#include "support/test_client.h"
+#include "token/token_key.h"
+
+namespace yoriba {
+namespace {
+
+using namespace test;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+class HostLimitsTest : public testing::Test {
+ protected:
+  HostLimitsTest()
+      : host(RoomHost::Callbacks{[](std::string_view) { return true; },
+                                 [this](std::string line) {
+                                   std::lock_guard lock(debugLock);
+                                   debugLines.push_back(std::move(line));
+                                   debugChanged.notify_all();
+                                 },
+                                 [] { return kNow; }}) {
+    host.TurnOffAddressLimits();  // each test turns on what it is about
+  }
+
+  void Start() { host.Start(0, "127.0.0.1", kDefaultTokenKey); }
+
+  std::unique_ptr<TestClient> Connect(const char* from) {
+    return std::make_unique<TestClient>(TestClient::From{from}, host.BoundPort());
+  }
+
+  // Connects from an address, logs in and reads through its own roster.
+  std::unique_ptr<TestClient> LogIn(const char* from, const std::string& name) {
+    auto guest = Connect(from);
+    EXPECT_EQ(guest->ReadLine(), Greeting());
+    guest->SendLine(name);
+    EXPECT_EQ(guest->ReadLine(), Arrival(name));
+    EXPECT_TRUE(guest->ReadLine());  // the roster
+    return guest;
+  }
+
+  size_t DebugLinesWith(const std::string& message) {
+    std::lock_guard lock(debugLock);
+    return static_cast<size_t>(std::count(debugLines.begin(), debugLines.end(), kNow + " " + message));
+  }
+  bool WaitForDebugLine(const std::string& message) {
+    std::unique_lock lock(debugLock);
+    return debugChanged.wait_for(lock, kWait, [&] {
+      return std::find(debugLines.begin(), debugLines.end(), kNow + " " + message) != debugLines.end();
+    });
+  }
+
+  std::mutex debugLock;
+  std::condition_variable debugChanged;
+  std::vector<std::string> debugLines;
+  RoomHost host;
+};
+
+TEST_F(HostLimitsTest, AConnectionOverThePerAddressLimitIsToldWhyAndNothingReachesTheRoom) {
+  host.SetMaxPerAddress(2);
+  Start();
+  auto observer = LogIn("127.0.0.1", "Observer");
+  auto first = LogIn("127.0.0.2", "A");
+  auto second = LogIn("127.0.0.2", "B");
+  for (int extra = 0; extra < 3; ++extra) {
+    SCOPED_TRACE(extra);
+    auto refused = Connect("127.0.0.2");
+    EXPECT_EQ(refused->ReadLine(), Entry(kHostVoice, kTooManyFromAddress));
+    int skipped = -1;
+    EXPECT_TRUE(refused->WaitClosed(kWait, &skipped));
+    EXPECT_EQ(skipped, 0);
+  }
+  EXPECT_EQ(host.RosterNames(), (std::vector<std::string>{"Observer", "A", "B"}));
+
+  // Another machine gets in at once, and the room heard of nobody between.
+  const Clock::time_point knocked = Clock::now();
+  auto newcomer = Connect("127.0.0.3");
+  EXPECT_EQ(newcomer->ReadLine(), Greeting());
+  newcomer->SendLine("C");
+  EXPECT_EQ(newcomer->ReadLine(), Arrival("C"));
+  std::printf("[ figures  ] the newcomer from another address was in %.0f ms after connecting\n",
+              std::chrono::duration<double, std::milli>(Clock::now() - knocked).count());
+  EXPECT_EQ(observer->ReadLine(), Arrival("A"));
+  EXPECT_EQ(observer->ReadLine(), Roster({"Observer", "A"}));
+  EXPECT_EQ(observer->ReadLine(), Arrival("B"));
+  EXPECT_EQ(observer->ReadLine(), Roster({"Observer", "A", "B"}));
+  EXPECT_EQ(observer->ReadLine(), Arrival("C"));
+  EXPECT_EQ(observer->ReadLine(), Roster({"Observer", "A", "B", "C"}));
+  // One line for the operator, however many were refused within the minute.
+  EXPECT_EQ(DebugLinesWith("Refused: too many connections from 127.0.0.2"), 1u);
+
+  // Once one of them has gone, the address may connect again.
+  first->Close();
+  EXPECT_EQ(observer->ReadLine(), Departure("A"));
+  EXPECT_TRUE(WaitUntil([&] { return host.RosterNames().size() == 3; }));
+  auto again = Connect("127.0.0.2");
+  EXPECT_EQ(again->ReadLine(), Greeting());
+}
+
+// Ten connections at once, then one each two seconds: closing them does not
+// give the allowance back.
+TEST_F(HostLimitsTest, ConnectingFasterThanTheRateIsRefusedAndReconnectingDoesNotRefillIt) {
+  host.SetConnectRate(30);
+  Start();
+  for (int i = 0; i < 10; ++i) {
+    auto guest = Connect("127.0.0.2");
+    ASSERT_EQ(guest->ReadLine(), Greeting()) << i;
+  }
+  for (int i = 0; i < 2; ++i) {
+    auto refused = Connect("127.0.0.2");
+    EXPECT_EQ(refused->ReadLine(), Entry(kHostVoice, kConnectingTooFast)) << i;
+    EXPECT_TRUE(refused->WaitClosed());
+  }
+  auto other = Connect("127.0.0.3");
+  EXPECT_EQ(other->ReadLine(), Greeting());
+  EXPECT_TRUE(WaitForDebugLine("Refused: connecting too often from 127.0.0.2"));
+}
+
+TEST_F(HostLimitsTest, AConnectionSilentPastTheLoginTimeIsEndedAndANicknameInTimeIsNot) {
+  host.SetLoginTimeout(1s);
+  Start();
+  auto observer = LogIn("127.0.0.1", "Observer");
+  const Clock::time_point connected = Clock::now();
+  auto silent = Connect("127.0.0.2");
+  ASSERT_EQ(silent->ReadLine(), Greeting());
+  auto late = Connect("127.0.0.3");
+  ASSERT_EQ(late->ReadLine(), Greeting());
+  std::this_thread::sleep_for(500ms);
+  late->SendLine("Late");
+
+  int skipped = -1;
+  EXPECT_TRUE(silent->WaitClosed(kWait, &skipped));
+  EXPECT_GE(Clock::now() - connected, 900ms);
+  EXPECT_EQ(skipped, 2);  // Late's arrival and roster
+  EXPECT_EQ(observer->ReadLine(), Arrival("Late"));
+  EXPECT_TRUE(observer->ReadLine());
+  // It departs like any guest that leaves before its nickname.
+  EXPECT_EQ(observer->ReadLine(), Departure(kLoggingIn));
+  EXPECT_EQ(observer->ReadLine(), Roster({"Observer", "Late"}));
+  EXPECT_TRUE(WaitForDebugLine("Ended: no nickname within the login time from 127.0.0.2"));
+
+  std::this_thread::sleep_for(1s);  // well past the deadline of the others
+  late->SendLine("still here");
+  for (TestClient* guest : {observer.get(), late.get()}) {
+    std::optional<std::string> line;
+    do {
+      line = guest->ReadLine();
+    } while (line && *line != Entry("Late", "still here"));
+    EXPECT_TRUE(line);
+  }
+}
+
+// A text of 12285 bytes is the longest a guest can send, but wrapped in its
+// chat entry it makes a line that every guest would drop.
+TEST_F(HostLimitsTest, AnEntryLongerThanAGuestReadsIsNotRelayed) {
+  Start();
+  auto taro = LogIn("127.0.0.1", "Taro");
+  auto reader = LogIn("127.0.0.2", "Reader");
+  EXPECT_EQ(taro->ReadLine(), Arrival("Reader"));
+  EXPECT_TRUE(taro->ReadLine());
+  const std::string longest(12285, 'x');
+  taro->SendLine(longest);
+  const std::string fits(12200, 'y');
+  taro->SendLine(fits);
+  for (TestClient* guest : {taro.get(), reader.get()}) EXPECT_EQ(guest->ReadLine(), Entry("Taro", fits));
+  std::lock_guard lock(debugLock);
+  const std::string expected = kNow + " Line from Taro not relayed: ";
+  EXPECT_TRUE(std::any_of(debugLines.begin(), debugLines.end(),
+                          [&](const std::string& line) { return line.rfind(expected, 0) == 0; }));
+}
+
+// A guest that reads nothing is ended by the host, on either ground, and
+// the operator reads which address and why.
+TEST_F(HostLimitsTest, TheOperatorReadsWhichGuestTheHostEndedAndWhy) {
+  struct Case {
+    const char* name;
+    size_t queueLimit;
+    std::chrono::milliseconds stallLimit;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"queue limit", 64 * 1024, 60s, "Ended: send queue limit passed by 127.0.0.2"},
+      {"stall", 256 * 1024 * 1024, 300ms, "Ended: nothing read for the stall limit by 127.0.0.2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RoomHost room(RoomHost::Callbacks{[](std::string_view) { return true; },
+                                      [this](std::string line) {
+                                        std::lock_guard lock(debugLock);
+                                        debugLines.push_back(std::move(line));
+                                        debugChanged.notify_all();
+                                      },
+                                      [] { return kNow; }});
+    room.TurnOffAddressLimits();
+    room.SetSendQueueLimit(c.queueLimit);
+    room.SetStallLimit(c.stallLimit);
+    room.Start(0, "127.0.0.1", kDefaultTokenKey);
+    TestClient talker(room.BoundPort());
+    talker.SendLine("Talker");
+    TestClient stuck(TestClient::From{"127.0.0.2"}, room.BoundPort());
+    stuck.SendLine("Stuck");
+    const std::string text(12000, 't');
+    bool reported = false;
+    for (int i = 0; i < 2000 && !reported; ++i) {
+      talker.SendLine(text);
+      std::optional<std::string> line;
+      do {
+        line = talker.ReadLine();
+      } while (line && *line != Entry("Talker", text));
+      ASSERT_TRUE(line);
+      std::lock_guard lock(debugLock);
+      reported = std::find(debugLines.begin(), debugLines.end(), kNow + " " + c.line) != debugLines.end();
+      if (i % 50 == 49) std::this_thread::sleep_for(50ms);  // time for a stall to show
+    }
+    EXPECT_TRUE(reported);
+  }
+}
+
+}  // namespace
+}  // namespace yoriba
