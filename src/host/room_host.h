@@ -10,6 +10,10 @@
 // user-interface) thread. Lines for the guests wait in a queue per
 // connection, so a guest that reads slowly or not at all never holds the
 // others up: it is ended instead.
+//
+// The stroke pieces relayed since the last clear (BoardHistory) go to each
+// guest right after its own arrival and roster; a clear is announced with
+// the name of whoever sent it.
 
 #include <chrono>
 #include <cstddef>

@@ -13,6 +13,7 @@ extern const std::string_view kDepartureSuffix;  // " ⊂二二二（　＾ω＾
 extern const std::string_view kGreeting;         // three lines joined by CR LF
 extern const std::string_view kDefaultNickname;  // 名無しさん
 extern const std::string_view kRoomFull;         // 満員です（´・ω・｀)
+extern const std::string_view kClearedSuffix;    // "さんがﾎﾜｲﾄﾎﾞｰﾄﾞをあぼんしました"
 
 // Control messages: "@" name ":" payload.
 extern const std::string_view kClientsCommand;   // CLIENTS

@@ -80,6 +80,13 @@ TEST(FixedTextsTest, RoomFull) {
   EXPECT_EQ(Cp932ToUtf8(kRoomFull), "満員です（´・ω・｀)");
 }
 
+TEST(FixedTextsTest, ClearedSuffix) {
+  EXPECT_EQ(kClearedSuffix, Bytes({0x82, 0xB3, 0x82, 0xF1, 0x82, 0xAA, 0xCE, 0xDC, 0xB2, 0xC4, 0xCE, 0xDE, 0xB0,
+                                   0xC4, 0xDE, 0x82, 0xF0, 0x82, 0xA0, 0x82, 0xDA, 0x82, 0xF1, 0x82, 0xB5, 0x82,
+                                   0xDC, 0x82, 0xB5, 0x82, 0xBD}));
+  EXPECT_EQ(Cp932ToUtf8(kClearedSuffix), "さんがﾎﾜｲﾄﾎﾞｰﾄﾞをあぼんしました");
+}
+
 TEST(FixedTextsTest, CommandsAndPrefixes) {
   EXPECT_EQ(kClientsCommand, "CLIENTS");
   EXPECT_EQ(kDrawCommand, "DRAW");
