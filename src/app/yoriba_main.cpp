@@ -17,6 +17,7 @@
 #include "ui/join_dialog.h"
 #include "ui/join_offer.h"
 #include "ui/main_window.h"
+#include "ui/qt_translations.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   QApplication::setApplicationVersion(QStringLiteral(YORIBA_VERSION));
   QGuiApplication::setDesktopFileName(QStringLiteral("io.github.yoriba.Yoriba"));
+  yoriba::InstallQtJapanese(application);
 
   QCommandLineParser commandLine;
   commandLine.setApplicationDescription(QStringLiteral("Yoriba chat rooms with a shared whiteboard."));

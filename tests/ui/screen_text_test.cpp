@@ -54,7 +54,8 @@ TEST(UiTexts, AllHaveAShiftJisForm) {
       kWhiteBoardPage, kDebugPage, kSendButton, kLeaveQuestion, kConfirmCaption, kConfirmOk,
       kConfirmCancel, kHostDialogCaption, kGlobalIpLabel, kPortLabel, kDefaultPort, kTokenLabel,
       kMakeTokenButton, kOkButton, kCancelButton, kJoinDialogCaption, kNicknameLabel,
-      kDefaultNicknameField, kJoinOwnRoomButton};
+      kDefaultNicknameField, kJoinOwnRoomButton, kSendHint, kSaveLogMenuItem, kSaveBoardMenuItem,
+      kLogFileFilter, kBoardFileFilter, kClearQuestion};
   texts.insert(texts.end(), kInstructionLines.begin(), kInstructionLines.end());
   for (const char* text : texts) {
     SCOPED_TRACE(text);
