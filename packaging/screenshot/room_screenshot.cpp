@@ -142,6 +142,8 @@ int Run(const QString& output) {
   Window taro(key);
   // Closing the room at the end asks nobody.
   hanako.form1.SetConfirmation([](const QString&) { return true; });
+  // Large enough for the whole whiteboard without scroll bars.
+  for (Window* window : {&hanako, &taro}) window->form1.resize(690, 660);
   hanako.form1.move(0, 0);
   taro.form1.move(700, 0);
 
