@@ -197,7 +197,11 @@ int Run(const QString& output) {
     std::fputs("yoriba-screenshot: the chat or the drawing did not arrive\n", stderr);
     return 1;
   }
+  // Taro reads the chat (his count clears); Hanako, on the whiteboard, has
+  // hers waiting on the Message tab.
   taro.form1.PageControl1->setCurrentWidget(taro.form1.TabSheet2);
+  taro.form1.activateWindow();
+  QTest::qWaitForWindowActive(&taro.form1);
   QTest::qWait(200);
 
   const QPixmap chat = taro.form1.grab();
