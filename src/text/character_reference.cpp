@@ -65,8 +65,8 @@ std::optional<std::pair<char32_t, size_t>> NextCodePoint(std::string_view text) 
 
 // Characters whose appearance would change the log's shape or direction
 // rather than add a glyph: controls (Cc), format characters (Cf, every
-// bidirectional mark and override among them), the line and paragraph
-// separators, and noncharacters.
+// bidirectional mark and override among them) and the line and paragraph
+// separators.
 bool ReshapesText(char32_t c) {
   struct Range {
     char32_t first, last;
@@ -75,11 +75,10 @@ bool ReshapesText(char32_t c) {
       {0x0000, 0x001F},   {0x007F, 0x009F},   {0x00AD, 0x00AD},   {0x0600, 0x0605},
       {0x061C, 0x061C},   {0x06DD, 0x06DD},   {0x070F, 0x070F},   {0x0890, 0x0891},
       {0x08E2, 0x08E2},   {0x180E, 0x180E},   {0x200B, 0x200F},   {0x2028, 0x202E},
-      {0x2060, 0x2064},   {0x2066, 0x206F},   {0xFDD0, 0xFDEF},   {0xFEFF, 0xFEFF},
+      {0x2060, 0x2064},   {0x2066, 0x206F},   {0xFEFF, 0xFEFF},
       {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD}, {0x110CD, 0x110CD}, {0x13430, 0x1343F},
       {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001}, {0xE0020, 0xE007F},
   };
-  if ((c & 0xFFFE) == 0xFFFE) return true;  // U+FFFE, U+FFFF in every plane
   for (const Range& range : kRanges) {
     if (c >= range.first && c <= range.last) return true;
   }

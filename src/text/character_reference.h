@@ -9,8 +9,8 @@
 //              CP932 would send it as 0x5C and read it back as "\".
 //   showing    "&#N;" becomes its character only when N (1 to 7 digits) is
 //              a valid code point that has no exact CP932 form and is not a
-//              control, format, bidirectional or line/paragraph separator
-//              character. Everything else stays as written, so "&#31070;"
+//              control, format (bidirectional marks and overrides among
+//              them) or line/paragraph separator character. Everything else stays as written, so "&#31070;"
 //              (神, which Shift-JIS carries) or "&#8238;" (right-to-left
 //              override) cannot reshape what is shown.
 

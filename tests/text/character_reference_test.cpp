@@ -60,7 +60,6 @@ TEST(ShowCharacterReferences, OnlyCharactersShiftJisCannotCarryAreShown) {
       {"line separator", "&#8232;", "&#8232;"},
       {"byte order mark", "&#65279;", "&#65279;"},
       {"c1 control", "&#133;", "&#133;"},
-      {"noncharacter", "&#65535;", "&#65535;"},
       {"surrogate", "&#55357;", "&#55357;"},
       {"past the last code point", "&#1114112;", "&#1114112;"},
       {"eight digits", "&#00128512;", "&#00128512;"},
