@@ -230,10 +230,7 @@ void TForm1::ConnectHandlers() {
   OnChosen(N1, this, [this] { N1Click(); });
   OnChosen(SaveLog1, this, [this] { SaveLog1Click(); });
   OnChosen(SaveBoard1, this, [this] { SaveBoard1Click(); });
-  connect(PageControl1, &QTabWidget::currentChanged, this, [this] {
-    if (LogInView()) unread_.Seen();
-    ShowUnread();
-  });
+  connect(PageControl1, &QTabWidget::currentChanged, this, &TForm1::ShowUnread);
   connect(SendBtn, &QPushButton::clicked, this,
           [this] { RunGuarded(this, [this] { SendBtnClick(); }); });
   SendMsg->OnKeyDown = [this](QKeyEvent* event) {
@@ -279,16 +276,16 @@ void TForm1::closeEvent(QCloseEvent* event) { FormClose(event); }
 
 void TForm1::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
-  if (event->type() != QEvent::ActivationChange && event->type() != QEvent::WindowStateChange) return;
-  if (LogInView()) unread_.Seen();
-  ShowUnread();
+  if (event->type() == QEvent::ActivationChange || event->type() == QEvent::WindowStateChange) ShowUnread();
 }
 
 bool TForm1::LogInView() const {
   return isActiveWindow() && !isMinimized() && PageControl1->currentWidget() == TabSheet2;
 }
 
+// What is in view is seen.
 void TForm1::ShowUnread() {
+  if (LogInView()) unread_.Seen();
   setWindowTitle(unread_.Title(Text(ui_texts::kWindowCaption)));
   PageControl1->setTabText(PageControl1->indexOf(TabSheet2), unread_.TabText(Text(ui_texts::kMessagePage)));
 }

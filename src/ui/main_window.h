@@ -133,7 +133,7 @@ class TForm1 : public QMainWindow, public GuestView {
   void OpenRouterPort();
   void OutsideAddressFound(const std::string& address);
   bool LogInView() const;
-  void ShowUnread();
+  void ShowUnread();  // clears the count first while the log is in view
 
   const std::string tokenKey_;
   Confirmation confirm_;
