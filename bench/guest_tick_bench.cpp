@@ -11,11 +11,20 @@
 //   BM_LogAppendToLongLog    one edit of 100 entries onto a log that holds
 //                            30,000 at the start (90,000 lines) and grows by
 //                            each round: a long session
+//   BM_BoardCatchUp/P        a newcomer's full board history (256 KiB of
+//                            P-point stroke pieces: 64 for long strokes, 2
+//                            for clicks) drawn by the real poll: "ticks" is
+//                            how many 100 ms ticks it takes, "pieces" how
+//                            many lines, so as many ticks for a reader that
+//                            takes one line per tick
+//   BM_MessageLogAppend/N    N entries through the window's message log
+//                            (styled headers, the 5,000-entry cap)
 //
 // Run with QT_QPA_PLATFORM=offscreen (set here when unset).
 
 #include <QApplication>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTextDocument>
 #include <QTimer>
@@ -36,9 +45,11 @@
 
 #include "codec/base64.h"
 #include "guest/room_guest.h"
+#include "host/board_history.h"
 #include "token/token_key.h"
 #include "ui/log_pane.h"
 #include "ui/main_window.h"
+#include "ui/message_log.h"
 #include "ui/screen_text.h"
 
 namespace {
@@ -204,6 +215,62 @@ void BM_LogAppendToLongLog(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LogAppendToLongLog)->Unit(benchmark::kMillisecond);
+
+// A piece of a scribble across the board, as a whiteboard sends it.
+std::string Piece(int number, int points) {
+  std::string piece = "@DRAW:";
+  for (int point = 0; point < points; ++point) {
+    piece += std::to_string(100 + (number * 7 + point * 5) % 500) + ":" + std::to_string(100 + (number * 3 + point * 11) % 300) + ":";
+  }
+  return piece;
+}
+
+void BM_BoardCatchUp(benchmark::State& state) {
+  const int points = static_cast<int>(state.range(0));
+  JoinedWindow window;
+  window.form1.PageControl1->setCurrentWidget(window.form1.WhiteBoard);
+  // The newest pieces that fit the host's history, as it would send them.
+  std::string history;
+  int pieces = 0;
+  while (true) {
+    const std::string line = yoriba::EncodeString(Piece(pieces, points)) + "\r\n";
+    if (history.size() + line.size() > yoriba::BoardHistory::kMaxBytes) break;
+    history += line;
+    ++pieces;
+  }
+  const std::string marker = yoriba::EncodeString(Entry(0)) + "\r\n";
+  int64_t ticks = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    window.Reset();
+    window.form1.Board().Clear();
+    const int blocksBefore = window.Blocks();
+    window.host.Send(history + marker);
+    state.ResumeTiming();
+    while (window.Blocks() == blocksBefore) {
+      window.form1.Guest().Poll();
+      ++ticks;
+    }
+  }
+  state.counters["ticks"] = benchmark::Counter(static_cast<double>(ticks) / static_cast<double>(state.iterations()));
+  state.counters["pieces"] = pieces;
+}
+BENCHMARK(BM_BoardCatchUp)->Arg(64)->Arg(2)->Unit(benchmark::kMillisecond);
+
+void BM_MessageLogAppend(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  JoinedWindow window;
+  std::vector<std::string> entries;
+  for (int i = 0; i < count; ++i) entries.push_back(Entry(i));
+  yoriba::MessageLog log(*window.form1.MsgLog);
+  for (auto _ : state) {
+    state.PauseTiming();
+    window.Reset();
+    state.ResumeTiming();
+    log.Append(entries);
+  }
+}
+BENCHMARK(BM_MessageLogAppend)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

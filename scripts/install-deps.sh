@@ -10,6 +10,8 @@ packages=(
   libbenchmark-dev
   clang libclang-rt-14-dev
   fonts-noto-cjk
+  # Qt's own texts (context menus, file dialogs) in Japanese.
+  qt6-translations-l10n
   # Port mapping on the home router, and the fake home network its tests
   # build in namespaces: miniupnpd-nftables is the bare daemon (no service,
   # no questions; the package "miniupnpd" would add both).

@@ -142,6 +142,8 @@ int Run(const QString& output) {
   Window taro(key);
   // Closing the room at the end asks nobody.
   hanako.form1.SetConfirmation([](const QString&) { return true; });
+  // Large enough for the whole whiteboard without scroll bars.
+  for (Window* window : {&hanako, &taro}) window->form1.resize(690, 660);
   hanako.form1.move(0, 0);
   taro.form1.move(700, 0);
 
@@ -197,7 +199,11 @@ int Run(const QString& output) {
     std::fputs("yoriba-screenshot: the chat or the drawing did not arrive\n", stderr);
     return 1;
   }
+  // Taro reads the chat (his count clears); Hanako, on the whiteboard, has
+  // hers waiting on the Message tab.
   taro.form1.PageControl1->setCurrentWidget(taro.form1.TabSheet2);
+  taro.form1.activateWindow();
+  QTest::qWaitForWindowActive(&taro.form1);
   QTest::qWait(200);
 
   const QPixmap chat = taro.form1.grab();

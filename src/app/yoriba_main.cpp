@@ -18,6 +18,7 @@
 #include "ui/join_dialog.h"
 #include "ui/join_offer.h"
 #include "ui/main_window.h"
+#include "ui/qt_translations.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   QApplication::setApplicationVersion(QStringLiteral(YORIBA_VERSION));
   QGuiApplication::setDesktopFileName(QStringLiteral("io.github.yoriba.Yoriba"));
+  yoriba::InstallQtJapanese(application);
 
   QCommandLineParser commandLine;
   commandLine.setApplicationDescription(QStringLiteral("Yoriba chat rooms with a shared whiteboard."));

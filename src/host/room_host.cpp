@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "codec/base64.h"
+#include "host/board_history.h"
 #include "host/simple_client.h"
 #include "host/stop_question.h"
 #include "net/socket_layer.h"
@@ -84,7 +85,9 @@ struct RoomHost::Impl {
   void LogIn(GuestSession& guest, const std::string& name);
   void TCPSvDisconnect(GuestSession& guest);
   void RelayControlMessage(std::string_view sender, std::string_view text);
-  void Broadcast(std::string_view sender, std::string_view text, MessageForm form);
+  void RelayBoardMessage(std::string_view sender, std::string_view text, bool clear);
+  void SendBoard(ServerConnection& connection);
+  std::string Broadcast(std::string_view sender, std::string_view text, MessageForm form);
   void BroadcastRoster();
   void SendGreeting(ServerConnection& connection, std::string_view text);
   std::string GreetingLine(std::string_view text) const;
@@ -114,6 +117,14 @@ struct RoomHost::Impl {
   // the roster lock or the connection-list lock, each of them alone; never
   // waits for a socket, since queuing a line never does.
   std::mutex rosterSendLock;
+
+  // The board lock. Guards board. Held while a stroke piece or a clear is
+  // queued for everyone and while the board is queued for a newcomer, so
+  // that the newcomer's copy and what is broadcast after it add up to the
+  // board everyone else has. Taken before the roster lock or the
+  // connection-list lock, each of them alone; queuing never waits.
+  std::mutex boardLock;
+  BoardHistory board;
 
   // Declared last so that it goes first: its destructor waits for the
   // connection threads, which use everything above.
@@ -232,6 +243,7 @@ void RoomHost::Impl::LogIn(GuestSession& guest, const std::string& nickname) {
   }
   Broadcast(kHostVoice, Joined(name, kArrivalSuffix), MessageForm::kChatEntry);
   BroadcastRoster();
+  SendBoard(guest.connection);
   AddDebugLine(Joined("Logging In ", EscapeControlBytes(name)));
 }
 
@@ -257,7 +269,32 @@ void RoomHost::Impl::RelayControlMessage(std::string_view sender, std::string_vi
       return;
     }
   }
+  if (message && (message->name == kDrawCommand || message->name == kClearCommand)) {
+    RelayBoardMessage(sender, text, message->name == kClearCommand);
+    return;
+  }
   Broadcast(kHostVoice, text, MessageForm::kUnwrapped);
+}
+
+void RoomHost::Impl::RelayBoardMessage(std::string_view sender, std::string_view text, bool clear) {
+  {
+    std::lock_guard lock(boardLock);
+    std::string line = Broadcast(kHostVoice, text, MessageForm::kUnwrapped);
+    if (clear) {
+      board.Clear();
+    } else if (!line.empty()) {
+      board.Append(std::move(line));
+    }
+  }
+  if (clear) Broadcast(kHostVoice, Joined(sender, kClearedSuffix), MessageForm::kChatEntry);
+}
+
+// The pieces since the last clear, right after the newcomer's arrival and
+// roster; they count against its send queue like any line. A piece relayed
+// while the newcomer was logging in reaches it twice, drawn over itself.
+void RoomHost::Impl::SendBoard(ServerConnection& connection) {
+  std::lock_guard lock(boardLock);
+  for (const std::string& line : board.Lines()) TCPSv.WriteLine(connection, line);
 }
 
 void RoomHost::Impl::TCPSvDisconnect(GuestSession& guest) {
@@ -286,21 +323,23 @@ size_t RoomHost::Impl::ListedBytes() const {
   return bytes;
 }
 
-void RoomHost::Impl::Broadcast(std::string_view sender, std::string_view text, MessageForm form) {
-  if (RosterEmpty() || !TCPSv.Active()) return;
+// The encoded line queued for everyone; empty when nothing was sent.
+std::string RoomHost::Impl::Broadcast(std::string_view sender, std::string_view text, MessageForm form) {
+  if (RosterEmpty() || !TCPSv.Active()) return {};
   const std::string trimmed = Trim(text);
   const std::string message = form == MessageForm::kUnwrapped
                                   ? trimmed
                                   : ChatEntry(sender, callbacks.dateTimeText(), trimmed);
-  const std::string line = EncodeString(message);
+  std::string line = EncodeString(message);
   // Every guest would drop a line past the limit (the CR counts): it is
   // not worth sending to anyone.
   if (line.size() + 1 > kMaxLineLength) {
     AddDebugLine("Line from " + EscapeControlBytes(sender) + " not relayed: " + std::to_string(line.size() + 1) +
                  " bytes, more than a guest reads");
-    return;
+    return {};
   }
   TCPSv.WriteLineToAll(line);
+  return line;
 }
 
 void RoomHost::Impl::BroadcastRoster() {
@@ -352,6 +391,11 @@ RoomHost::~RoomHost() = default;
 
 void RoomHost::Start(int32_t port, std::string_view address, std::string_view tokenKey) {
   impl_->ListenPort = port;
+  {
+    // A new room starts with a blank board.
+    std::lock_guard lock(impl_->boardLock);
+    impl_->board.Clear();
+  }
   impl_->ApplyListenPort();
   impl_->TCPSv.SwitchOn();
   AddDebugLine(Joined("Machine:", LocalHostName()));

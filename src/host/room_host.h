@@ -13,6 +13,10 @@
 // connections it opens) is held to a number of connections at once, a
 // connect rate, a login time and one shared input pace, so that it cannot
 // empty, lock or flood the room.
+//
+// The stroke pieces relayed since the last clear (BoardHistory) go to each
+// guest right after its own arrival and roster; a clear is announced with
+// the name of whoever sent it.
 
 #include <chrono>
 #include <cstddef>

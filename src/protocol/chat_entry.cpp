@@ -23,4 +23,13 @@ std::string ChatEntry(std::string_view sender, std::string_view dateTime, std::s
   return entry;
 }
 
+std::optional<ChatEntryParts> SplitChatEntry(std::string_view text) {
+  if (!text.starts_with(kFullWidthColon)) return std::nullopt;
+  const size_t headerEnd = text.find(kLineBreak);
+  if (headerEnd == std::string_view::npos) return std::nullopt;
+  std::string_view body = text.substr(headerEnd + kLineBreak.size());
+  if (body.ends_with(kLineBreak)) body.remove_suffix(kLineBreak.size());
+  return ChatEntryParts{text.substr(0, headerEnd), body};
+}
+
 }  // namespace yoriba

@@ -50,6 +50,11 @@ const std::string_view kConnectingTooFast =
     "\x91\xd2\x82\xc1\x82\xc4\x82\xa9\x82\xe7\x82\xc7\x82\xa4\x82\xbc\x81\x69\x81\x4c\x81\x45"
     "\x83\xd6\x81\x45\x81\x4d)"sv;
 
+// さんがﾎﾜｲﾄﾎﾞｰﾄﾞをあぼんしました: after the name of whoever cleared the whiteboard
+const std::string_view kClearedSuffix =
+    "\x82\xb3\x82\xf1\x82\xaa\xce\xdc\xb2\xc4\xce\xde\xb0\xc4\xde\x82\xf0\x82\xa0\x82\xda\x82\xf1"
+    "\x82\xb5\x82\xdc\x82\xb5\x82\xbd"sv;
+
 const std::string_view kClientsCommand = "CLIENTS"sv;
 const std::string_view kDrawCommand = "DRAW"sv;
 const std::string_view kClearCommand = "CLR"sv;

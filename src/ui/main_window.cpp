@@ -1,6 +1,8 @@
 #include "ui/main_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -8,6 +10,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -20,7 +23,6 @@
 #include "host/room_host.h"
 #include "portmap/port_mapper.h"
 #include "protocol/fixed_texts.h"
-#include "text/cp932.h"
 #include "text/date_time.h"
 #include "token/token.h"
 #include "token/token_field.h"
@@ -30,7 +32,9 @@
 #include "ui/host_dialog.h"
 #include "ui/join_dialog.h"
 #include "ui/log_pane.h"
+#include "ui/message_log.h"
 #include "ui/room_token_bar.h"
+#include "ui/save_files.h"
 #include "ui/screen_text.h"
 #include "ui/send_memo.h"
 #include "ui/texts.h"
@@ -85,7 +89,11 @@ void OnChosen(QAction* item, QWidget* window, Handler handler) {
 }  // namespace
 
 TForm1::TForm1(std::string tokenKey)
-    : tokenKey_(std::move(tokenKey)), confirm_(AskConfirmation) {
+    : tokenKey_(std::move(tokenKey)),
+      confirm_(AskConfirmation),
+      askSavePath_([this](const QString& caption, const QString& suggestedName, const QString& filter) {
+        return QFileDialog::getSaveFileName(this, caption, suggestedName, filter);
+      }) {
   InstallFontSubstitutes();
   setWindowTitle(Text(ui_texts::kWindowCaption));
   setFont(PixelFont(kPGothicFace, 12));
@@ -137,6 +145,9 @@ void TForm1::BuildMenu() {
   Server1->setCheckable(true);
   Client1 = menu1->addAction(Text(ui_texts::kJoinMenuItem));
   Client1->setCheckable(true);
+  menu1->addSeparator();
+  SaveLog1 = menu1->addAction(Text(ui_texts::kSaveLogMenuItem));
+  SaveBoard1 = menu1->addAction(Text(ui_texts::kSaveBoardMenuItem));
   N1 = MainMenu1->addAction(Text(ui_texts::kClearMenuItem));
 }
 
@@ -155,6 +166,7 @@ void TForm1::BuildPages() {
   QStringList instructions;
   for (const char* line : ui_texts::kInstructionLines) instructions << Text(line);
   MsgLog->setPlainText(instructions.join(u'\n') + u'\n');
+  messageLog_ = std::make_unique<MessageLog>(*MsgLog);
   LoginUsr = new QListWidget(Splitter1);
   LoginUsr->setFont(PixelFont(kUiGothicFace, 12));
   LoginUsr->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -168,11 +180,13 @@ void TForm1::BuildPages() {
   messageLayout->setContentsMargins(0, 0, 0, 0);
   messageLayout->addWidget(Splitter1);
 
-  // The image sits at the page's top-left corner at its own size; what does
-  // not fit stays hidden, without scroll bars.
-  WhiteBoard = new QWidget(PageControl1);
+  // The image keeps its own size: centred in a large window, scrollable in
+  // a small one.
+  WhiteBoard = new QScrollArea(PageControl1);
+  WhiteBoard->setFrameShape(QFrame::NoFrame);
+  WhiteBoard->setAlignment(Qt::AlignCenter);
   Image1 = new WhiteboardImage(board_, WhiteBoard);
-  Image1->move(0, 0);
+  WhiteBoard->setWidget(Image1);
 
   TabSheet1 = new QWidget(PageControl1);
   DbgLog = ReadOnlyLog(TabSheet1, PixelFont(kPGothicFace, 11));
@@ -200,6 +214,7 @@ void TForm1::BuildInputArea() {
   SendMsg = new SendMemo(Panel2);
   SendMsg->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   SendMsg->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  SendMsg->setPlaceholderText(Text(ui_texts::kSendHint));
   Panel3 = new QWidget(Panel2);
   Panel3->setFixedWidth(111);
   panel2Layout->addWidget(SendMsg, 1);
@@ -221,6 +236,9 @@ void TForm1::ConnectHandlers() {
   OnChosen(Server1, this, [this] { Server1Click(); });
   OnChosen(Client1, this, [this] { Client1Click(); });
   OnChosen(N1, this, [this] { N1Click(); });
+  OnChosen(SaveLog1, this, [this] { SaveLog1Click(); });
+  OnChosen(SaveBoard1, this, [this] { SaveBoard1Click(); });
+  connect(PageControl1, &QTabWidget::currentChanged, this, &TForm1::ShowUnread);
   connect(SendBtn, &QPushButton::clicked, this,
           [this] { RunGuarded(this, [this] { SendBtnClick(); }); });
   SendMsg->OnKeyDown = [this](QKeyEvent* event) {
@@ -251,6 +269,8 @@ void TForm1::UseDialogs(TForm2& hostDialog, TForm3& joinDialog) {
 
 void TForm1::SetConfirmation(Confirmation ask) { confirm_ = std::move(ask); }
 
+void TForm1::SetSavePathQuestion(SavePathQuestion ask) { askSavePath_ = std::move(ask); }
+
 void TForm1::FormCreate() {
   RoomHost::Callbacks callbacks;
   callbacks.confirm = [this](std::string_view question) { return confirm_(ScreenText(question)); };
@@ -261,6 +281,22 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) { FormClose(event); }
+
+void TForm1::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange || event->type() == QEvent::WindowStateChange) ShowUnread();
+}
+
+bool TForm1::LogInView() const {
+  return isActiveWindow() && !isMinimized() && PageControl1->currentWidget() == TabSheet2;
+}
+
+// What is in view is seen.
+void TForm1::ShowUnread() {
+  if (LogInView()) unread_.Seen();
+  setWindowTitle(unread_.Title(Text(ui_texts::kWindowCaption)));
+  PageControl1->setTabText(PageControl1->indexOf(TabSheet2), unread_.TabText(Text(ui_texts::kMessagePage)));
+}
 
 void TForm1::FormClose(QCloseEvent* event) {
   bool stopped = false;
@@ -333,6 +369,8 @@ void TForm1::Client1Click() {
 }
 
 void TForm1::N1Click() {
+  // A clear that goes to the room wipes everyone's drawing: asked first.
+  if (guest_->Connected() && !confirm_(Text(ui_texts::kClearQuestion))) return;
   ClearWhiteboard();
   Image1->repaint();
   guest_->SendLine(kClearMessage);
@@ -343,6 +381,19 @@ void TForm1::SendBtnClick() {
   // emptied.
   guest_->SendTyped(MemoTextToSend(SendMsg->toPlainText()));
   SendMsg->clear();
+  SendMsg->setFocus();  // the next text is typed straight away
+}
+
+void TForm1::SaveLog1Click() {
+  const QString path =
+      askSavePath_(Text(ui_texts::kSaveLogMenuItem), Text(ui_texts::kLogFileName), Text(ui_texts::kLogFileFilter));
+  if (!path.isEmpty()) SaveLogText(MsgLog->toPlainText(), path);
+}
+
+void TForm1::SaveBoard1Click() {
+  const QString path = askSavePath_(Text(ui_texts::kSaveBoardMenuItem), Text(ui_texts::kBoardFileName),
+                                    Text(ui_texts::kBoardFileFilter));
+  if (!path.isEmpty()) SaveBoardImage(board_.Image(), path);
 }
 
 void TForm1::SendMsgKeyDown(QKeyEvent* event) {
@@ -379,12 +430,18 @@ void TForm1::Image1MouseUp(Qt::MouseButton button, int x, int y) {
   if (piece) guest_->SendLine(*piece);
 }
 
-void TForm1::AppendMessages(const std::vector<std::string>& texts) { AppendScreenTexts(*MsgLog, texts); }
+void TForm1::AppendMessages(const std::vector<std::string>& texts) {
+  messageLog_->Append(texts);
+  if (unread_.Arrived(static_cast<int>(texts.size()), LogInView())) {
+    ShowUnread();
+    QApplication::alert(this);
+  }
+}
 
 void TForm1::ReplaceNicknames(const std::vector<std::string>& names) {
   QStringList items;
   items.reserve(static_cast<qsizetype>(names.size()));
-  for (const std::string& name : names) items << QString::fromStdString(Cp932ToUtf8(name));
+  for (const std::string& name : names) items << ChatText(name);
   LoginUsr->clear();
   LoginUsr->addItems(items);
 }

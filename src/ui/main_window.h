@@ -15,6 +15,7 @@
 
 #include "guest/guest_view.h"
 #include "ui/debug_line_queue.h"
+#include "ui/unread_count.h"
 #include "whiteboard/whiteboard.h"
 
 class QAction;
@@ -23,12 +24,14 @@ class QMenu;
 class QMenuBar;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 class QSplitter;
 class QTabWidget;
 class QTimer;
 
 namespace yoriba {
 
+class MessageLog;
 class PortMapper;
 class RoomGuest;
 class RoomHost;
@@ -44,6 +47,9 @@ class TForm1 : public QMainWindow, public GuestView {
  public:
   // Asks the user a question (UTF-8); true only for OK.
   using Confirmation = std::function<bool(const QString& question)>;
+  // Asks where to save a file; the empty path when the user cancels.
+  using SavePathQuestion =
+      std::function<QString(const QString& caption, const QString& suggestedName, const QString& filter)>;
 
   // tokenKey: the token key setting, Shift-JIS.
   explicit TForm1(std::string tokenKey);
@@ -54,6 +60,8 @@ class TForm1 : public QMainWindow, public GuestView {
   void UseDialogs(TForm2& hostDialog, TForm3& joinDialog);
   // Replaces the confirmation box (the default) as the answerer of questions.
   void SetConfirmation(Confirmation ask);
+  // Replaces Qt's file dialog as the answerer of where to save.
+  void SetSavePathQuestion(SavePathQuestion ask);
 
   RoomHost& Host() { return *host_; }
   RoomGuest& Guest() { return *guest_; }
@@ -64,6 +72,8 @@ class TForm1 : public QMainWindow, public GuestView {
   void Server1Click();
   void Client1Click();
   void N1Click();
+  void SaveLog1Click();
+  void SaveBoard1Click();
   void SendBtnClick();
   void SendMsgKeyDown(QKeyEvent* event);
   bool SendMsgKeyPress(QKeyEvent* event);  // true: the character is swallowed
@@ -88,6 +98,8 @@ class TForm1 : public QMainWindow, public GuestView {
   QMenu* menu1;
   QAction* Server1;
   QAction* Client1;
+  QAction* SaveLog1;
+  QAction* SaveBoard1;
   QAction* N1;
   QSplitter* Splitter2;
   QTabWidget* PageControl1;
@@ -95,7 +107,7 @@ class TForm1 : public QMainWindow, public GuestView {
   QSplitter* Splitter1;
   QPlainTextEdit* MsgLog;
   QListWidget* LoginUsr;
-  QWidget* WhiteBoard;  // "WhiteBoard"
+  QScrollArea* WhiteBoard;  // "WhiteBoard": the image, centred, with scroll bars when it does not fit
   WhiteboardImage* Image1;
   QWidget* TabSheet1;  // "Debug"
   QPlainTextEdit* DbgLog;
@@ -110,6 +122,7 @@ class TForm1 : public QMainWindow, public GuestView {
 
  protected:
   void closeEvent(QCloseEvent* event) override;  // FormClose
+  void changeEvent(QEvent* event) override;
 
  private:
   void FormCreate();
@@ -123,13 +136,18 @@ class TForm1 : public QMainWindow, public GuestView {
   void OpenRouterPort();
   void OutsideAddressFound(const std::string& address);
   void ShowRoomToken();
+  bool LogInView() const;
+  void ShowUnread();  // clears the count first while the log is in view
 
   const std::string tokenKey_;
   Confirmation confirm_;
+  SavePathQuestion askSavePath_;
   TForm2* form2_ = nullptr;
   TForm3* form3_ = nullptr;
   Whiteboard board_;
   DebugLineQueue debugLines_;
+  std::unique_ptr<MessageLog> messageLog_;
+  UnreadCount unread_;
   std::unique_ptr<RoomHost> host_;
   std::unique_ptr<RoomGuest> guest_;
   // The port on the router, while hosting with the dialog's check box on;

@@ -13,8 +13,13 @@ namespace yoriba {
 // each become one line break.
 QString ScreenText(std::string_view sjis);
 
-// A widget's text for the program: Shift-JIS, characters without a
-// Shift-JIS form as "?".
+// A received chat entry or nickname for display: as ScreenText, with the
+// character references that stand for characters Shift-JIS cannot carry
+// shown as those characters (text/character_reference.h).
+QString ChatText(std::string_view sjis);
+
+// A widget's text for the program: Shift-JIS, characters without an exact
+// Shift-JIS form as decimal character references ("&#128512;").
 std::string ProgramText(const QString& text);
 
 // The input memo's whole text as typed, with CR LF between its lines.

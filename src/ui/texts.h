@@ -17,6 +17,17 @@ inline constexpr const char* kMessagePage = "Message";
 inline constexpr const char* kWhiteBoardPage = "WhiteBoard";
 inline constexpr const char* kDebugPage = "Debug";
 inline constexpr const char* kSendButton = "送る";
+// Shown in the empty input memo.
+inline constexpr const char* kSendHint = "Shift+Enterで送信";
+// Under "ﾒﾆｭｰ": keeping the chat (UTF-8 text) and the drawing (PNG).
+inline constexpr const char* kSaveLogMenuItem = "ログを保存…";
+inline constexpr const char* kSaveBoardMenuItem = "ﾎﾜｲﾄﾎﾞｰﾄﾞを保存…";
+inline constexpr const char* kLogFileName = "yoriba-log.txt";
+inline constexpr const char* kLogFileFilter = "テキスト (*.txt)";
+inline constexpr const char* kBoardFileName = "yoriba-whiteboard.png";
+inline constexpr const char* kBoardFileFilter = "PNG 画像 (*.png)";
+// Asked before a clear goes to the whole room.
+inline constexpr const char* kClearQuestion = "みんなのﾎﾜｲﾄﾎﾞｰﾄﾞを消しますか？";
 
 // Shown in the message log when the window opens: how to host, publish the
 // token, join with it, and join one's own room.

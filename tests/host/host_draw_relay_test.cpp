@@ -159,8 +159,10 @@ TEST_F(DrawRelayTest, OnlyReadablePiecesAreRelayedAndEachOtherOneIsADebugLine) {
   TestClient& bystander = LogIn("Hanako");
 
   // Each row is followed by a clear that marks its end: the bystander
-  // reads the row's text (when relayed) and the marker, and by then the
-  // sender's thread has handed over the row's debug line, if any.
+  // reads the row's text (when relayed), the marker and the announcement
+  // of who cleared, and by then the sender's thread has handed over the
+  // row's debug line, if any.
+  const std::string cleared = test::Entry(kHostVoice, kSender + std::string(kClearedSuffix));
   std::vector<std::string> everything;
   std::vector<std::string> expectedDebug;
   for (const Sent& row : Table()) {
@@ -171,16 +173,25 @@ TEST_F(DrawRelayTest, OnlyReadablePiecesAreRelayedAndEachOtherOneIsADebugLine) {
     std::vector<std::string> expected;
     if (row.badField.empty()) {
       expected.push_back(row.text);
+      if (row.text.starts_with("@CLR:")) expected.push_back(cleared);
     } else {
       expectedDebug.push_back(kNow + " DRAW from " + kSender + " not relayed: " + row.badField);
     }
     expected.push_back(marker);
     EXPECT_EQ(ReadThrough(bystander, marker), expected);
+    EXPECT_EQ(bystander.ReadLine(), cleared);
     EXPECT_EQ(RelayDebugLines(), expectedDebug);
     everything.insert(everything.end(), expected.begin(), expected.end());
+    everything.push_back(cleared);
   }
   // The sender's own copy is the same stream.
-  EXPECT_EQ(ReadThrough(sender, everything.back()), everything);
+  std::vector<std::string> own;
+  while (own.size() < everything.size()) {
+    const std::optional<std::string> line = sender.ReadLine();
+    if (!line) break;
+    own.push_back(*line);
+  }
+  EXPECT_EQ(own, everything);
   EXPECT_EQ(host.RosterNames(), (std::vector<std::string>{kSender, "Hanako"}));
 }
 

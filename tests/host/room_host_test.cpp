@@ -203,20 +203,22 @@ TEST_F(RoomHostTest, RelaysControlMessagesUnwrappedAndTrimmed) {
   struct Case {
     const char* name;
     std::string sent;
-    std::string relayed;
+    std::vector<std::string> relayed;
   };
+  // A clear is followed by the host voice saying who cleared.
+  const std::string cleared = Entry(kHostVoice, "A" + std::string(kClearedSuffix));
   const Case cases[] = {
-      {"clear", "@CLR:", "@CLR:"},
-      {"draw", "@DRAW:1:2:3:4:", "@DRAW:1:2:3:4:"},
-      {"trailing blanks", "@CLR:  \t", "@CLR:"},
-      {"no colon", "@unknown", "@unknown"},
-      {"clients in lower case", "@clients:x", "@clients:x"},
-      {"at sign alone", "@", "@"},
+      {"clear", "@CLR:", {"@CLR:", cleared}},
+      {"draw", "@DRAW:1:2:3:4:", {"@DRAW:1:2:3:4:"}},
+      {"trailing blanks", "@CLR:  \t", {"@CLR:", cleared}},
+      {"no colon", "@unknown", {"@unknown"}},
+      {"clients in lower case", "@clients:x", {"@clients:x"}},
+      {"at sign alone", "@", {"@"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     speaker.SendRaw(EncodeString(c.sent) + "\r\n");
-    ExpectEveryGuestReads({c.relayed});
+    ExpectEveryGuestReads(c.relayed);
   }
 }
 
@@ -248,7 +250,7 @@ TEST_F(RoomHostTest, TheHostVoiceAsANicknameSpeaksAsTheDefaultNickname) {
   impostor.SendLine("plain");
   ExpectEveryGuestReads({Entry(kDefaultNickname, "plain")});
   impostor.SendLine("@CLR:");
-  ExpectEveryGuestReads({"@CLR:"});
+  ExpectEveryGuestReads({"@CLR:", Entry(kHostVoice, std::string(kDefaultNickname) + std::string(kClearedSuffix))});
 }
 
 TEST_F(RoomHostTest, ADepartureIsAnnouncedWithTheRoster) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <utility>
+
 #include "protocol/fixed_texts.h"
 
 namespace yoriba {
@@ -32,6 +36,36 @@ TEST(ChatEntryTest, HostVoiceGreeting) {
             "\x82\xb1\x82\xcc\x83\x60\x83\x83\x83\x62\x83\x67\x82\xcd\x83\x54\x81\x5b\x83\x72\x83\x58\x82\xbe"
             "\x82\xa9\x82\xe7\x81\x41\x82\xdc\x82\xb8\x82\xa0\x82\xa2\x82\xb3\x82\xc2\x82\xb5\x82\xc4\x97\x8e"
             "\x82\xbf\x92\x85\x82\xa2\x82\xc4\x97\x7e\x82\xb5\x82\xa2\x81\x42\r\n");
+}
+
+TEST(SplitChatEntryTest, HeaderIsTheFirstLineOnly) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::optional<std::pair<std::string, std::string>> parts;  // header, body
+  };
+  const std::string forged = "\x81\x46\x82\xbd\x82\xeb\x82\xa4\x81\x46" "12/15/26 16:36:00";  // ：たろう：...
+  const Case cases[] = {
+      {"one line", ChatEntry("Taro", "2024/06/01 9:05:00", "hello"),
+       std::pair<std::string, std::string>{"\x81\x46Taro\x81\x46" "2024/06/01 9:05:00", "hello"}},
+      {"forged header in the body", ChatEntry("Jiro", "1/2", "hi\r\n" + forged + "\r\nlie"),
+       std::pair<std::string, std::string>{"\x81\x46Jiro\x81\x46" "1/2", "hi\r\n" + forged + "\r\nlie"}},
+      {"forged header first in the body", ChatEntry("Jiro", "1/2", forged),
+       std::pair<std::string, std::string>{"\x81\x46Jiro\x81\x46" "1/2", forged}},
+      {"empty body", ChatEntry("A", "", ""), std::pair<std::string, std::string>{"\x81\x46" "A\x81\x46", ""}},
+      {"no final line break", "\x81\x46" "A\x81\x46" "t\r\nbody",
+       std::pair<std::string, std::string>{"\x81\x46" "A\x81\x46" "t", "body"}},
+      {"not an entry", "plain text\r\n", std::nullopt},
+      {"no line break", "\x81\x46" "A\x81\x46" "t", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<ChatEntryParts> parts = SplitChatEntry(c.text);
+    ASSERT_EQ(parts.has_value(), c.parts.has_value());
+    if (!parts) continue;
+    EXPECT_EQ(parts->header, c.parts->first);
+    EXPECT_EQ(parts->body, c.parts->second);
+  }
 }
 
 }  // namespace

@@ -94,14 +94,30 @@ TEST(EndToEnd, TwoGuestsChatDrawClearAndLeave) {
   EXPECT_TRUE(Black(bob.form1, 170, 150));
   EXPECT_FALSE(Black(bob.form1, 200, 150));
 
-  // Bob clears every whiteboard.
+  // Carol, joining after the stroke, finds it on her whiteboard, and
+  // then leaves again.
+  {
+    Instance carol;
+    carol.JoinFromMenu(QStringLiteral("Carol"), token);
+    ASSERT_TRUE(carol.form1.Client1->isChecked());
+    ASSERT_TRUE(WaitUntil([&] { return Black(carol.form1, 120, 100); }));
+    EXPECT_TRUE(Black(carol.form1, 170, 150));
+    carol.form1.Guest().Disconnect();
+  }
+  const QStringList bothAgain{aliceName, bobName};
+  ASSERT_TRUE(WaitUntil([&] { return Names(*bob.form1.LoginUsr) == bothAgain; }));
+
+  // Bob clears every whiteboard, asked first; everyone reads who did.
   bob.form1.N1->trigger();
+  EXPECT_EQ(bob.questions.size(), 1u);
   EXPECT_FALSE(Black(bob.form1, 120, 100));
   ASSERT_TRUE(WaitUntil([&] { return !Black(alice.form1, 120, 100); }));
+  const QString bobCleared = bobName + Screen(kClearedSuffix);
+  ASSERT_TRUE(WaitUntil([&] { return LogHas(alice.form1, bobCleared) && LogHas(bob.form1, bobCleared); }));
 
   // Bob leaves after the question.
   bob.form1.Client1->trigger();
-  EXPECT_EQ(bob.questions.size(), 1u);
+  EXPECT_EQ(bob.questions.size(), 2u);
   EXPECT_FALSE(bob.form1.Client1->isChecked());
   EXPECT_TRUE(Names(*bob.form1.LoginUsr).isEmpty());
   const QString bobLeft = bobName + Screen(kDepartureSuffix);

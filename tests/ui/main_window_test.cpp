@@ -7,6 +7,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabBar>
@@ -99,8 +100,8 @@ TEST_F(MainWindowTest, PanesHaveTheirSizes) {
   EXPECT_EQ(form1.SendBtn->text(), QString::fromUtf8("送る"));
   EXPECT_FALSE(form1.SendBtn->isDefault());
   EXPECT_FALSE(form1.SendBtn->autoDefault());
-  EXPECT_EQ(form1.Image1->parentWidget(), form1.WhiteBoard);
-  EXPECT_EQ(form1.Image1->geometry(), QRect(0, 0, 640, 480));
+  EXPECT_EQ(form1.WhiteBoard->widget(), form1.Image1);
+  EXPECT_EQ(form1.Image1->size(), QSize(640, 480));
   EXPECT_TRUE(AllWhite(form1.Board().Image()));
   EXPECT_EQ(form1.Board().Image().size(), QSize(640, 480));
 
@@ -127,7 +128,7 @@ TEST_F(MainWindowTest, FontsStandInForTheWindowsFaces) {
       << QFontInfo(form1.font()).family().toStdString();
 }
 
-TEST_F(MainWindowTest, MenuHoldsTheTwoSwitchesAndTheClearCommand) {
+TEST_F(MainWindowTest, MenuHoldsTheTwoSwitchesTheSaveItemsAndTheClearCommand) {
   const QList<QAction*> bar = form1.MainMenu1->actions();
   ASSERT_EQ(bar.size(), 2);
   EXPECT_EQ(bar[0], form1.menu1->menuAction());
@@ -135,10 +136,17 @@ TEST_F(MainWindowTest, MenuHoldsTheTwoSwitchesAndTheClearCommand) {
   EXPECT_EQ(bar[1], form1.N1);
   EXPECT_EQ(form1.N1->text(), QString::fromUtf8("ﾎﾜｲﾄﾎﾞｰﾄﾞあぼん"));
   EXPECT_FALSE(form1.N1->isCheckable());
-  ASSERT_EQ(form1.menu1->actions(), (QList<QAction*>{form1.Server1, form1.Client1}));
+  const QList<QAction*> items = form1.menu1->actions();
+  ASSERT_EQ(items.size(), 5);
+  EXPECT_EQ(items.mid(0, 2), (QList<QAction*>{form1.Server1, form1.Client1}));
+  EXPECT_TRUE(items[2]->isSeparator());
+  EXPECT_EQ(items.mid(3), (QList<QAction*>{form1.SaveLog1, form1.SaveBoard1}));
   EXPECT_EQ(form1.Server1->text(), QString::fromUtf8("ｽﾚを立てる"));
   EXPECT_EQ(form1.Client1->text(), QString::fromUtf8("ｽﾚを開く"));
-  for (QAction* item : {form1.menu1->menuAction(), form1.Server1, form1.Client1, form1.N1}) {
+  EXPECT_EQ(form1.SaveLog1->text(), QString::fromUtf8("ログを保存…"));
+  EXPECT_EQ(form1.SaveBoard1->text(), QString::fromUtf8("ﾎﾜｲﾄﾎﾞｰﾄﾞを保存…"));
+  for (QAction* item :
+       {form1.menu1->menuAction(), form1.Server1, form1.Client1, form1.SaveLog1, form1.SaveBoard1, form1.N1}) {
     SCOPED_TRACE(item->text().toStdString());
     EXPECT_TRUE(item->shortcut().isEmpty());
     EXPECT_FALSE(item->text().contains(u'&'));
@@ -407,10 +415,16 @@ TEST_F(MainWindowTest, ClearCommandClearsAndTellsTheRoom) {
   QTest::mouseRelease(form1.Image1, Qt::LeftButton, {}, QPoint(50, 50));
   ASSERT_TRUE(host.ReadLine());
   ASSERT_FALSE(AllWhite(form1.Board().Image()));
+  app.confirmAnswer = false;
+  form1.N1->trigger();
+  EXPECT_FALSE(AllWhite(form1.Board().Image()));
+  EXPECT_TRUE(host.Silent());
+  app.confirmAnswer = true;
   form1.N1->trigger();
   EXPECT_TRUE(AllWhite(form1.Board().Image()));
   EXPECT_EQ(host.ReadLine(), "@CLR:");
   EXPECT_FALSE(form1.N1->isChecked());
+  EXPECT_EQ(app.questions, (std::vector<QString>(2, QString::fromUtf8("みんなのﾎﾜｲﾄﾎﾞｰﾄﾞを消しますか？"))));
 }
 
 TEST_F(MainWindowTest, ClearCommandWithoutConnectionClearsOnlyHere) {
@@ -419,6 +433,7 @@ TEST_F(MainWindowTest, ClearCommandWithoutConnectionClearsOnlyHere) {
   ASSERT_FALSE(AllWhite(form1.Board().Image()));
   form1.N1->trigger();
   EXPECT_TRUE(AllWhite(form1.Board().Image()));
+  EXPECT_TRUE(app.questions.empty());  // nothing goes to a room: nothing to ask
 }
 
 TEST_F(MainWindowTest, ReceivedPiecesAndClearsReachTheWhiteboard) {

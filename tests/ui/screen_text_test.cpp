@@ -36,9 +36,13 @@ TEST(MemoTextToSend, LinesAreJoinedByCrLfInShiftJis) {
   EXPECT_EQ(MemoTextToSend(QString()), "");
 }
 
-TEST(ProgramText, CharactersWithoutShiftJisFormBecomeQuestionMarks) {
-  EXPECT_EQ(ProgramText(QString::fromUtf8("a😀b")), "a?b");
+TEST(ProgramText, CharactersWithoutShiftJisFormBecomeReferences) {
+  EXPECT_EQ(ProgramText(QString::fromUtf8("a😀b¥")), "a&#128512;b&#165;");
   EXPECT_EQ(ProgramText(QString::fromUtf8("　")), "\x81\x40");
+}
+
+TEST(ChatText, ReferencesShowAsTheirCharactersAndLineBreaksAsOne) {
+  EXPECT_EQ(ChatText("&#128512;\r\n&#10;\x90\x5f"), QString::fromUtf8("😀\n&#10;神"));
 }
 
 // Every on-screen text must have a Shift-JIS form, or it was typed with a
@@ -50,7 +54,8 @@ TEST(UiTexts, AllHaveAShiftJisForm) {
       kWhiteBoardPage, kDebugPage, kSendButton, kLeaveQuestion, kConfirmCaption, kConfirmOk,
       kConfirmCancel, kHostDialogCaption, kGlobalIpLabel, kPortLabel, kDefaultPort, kTokenLabel,
       kMakeTokenButton, kOkButton, kCancelButton, kJoinDialogCaption, kNicknameLabel,
-      kDefaultNicknameField, kJoinOwnRoomButton};
+      kDefaultNicknameField, kJoinOwnRoomButton, kSendHint, kSaveLogMenuItem, kSaveBoardMenuItem,
+      kLogFileFilter, kBoardFileFilter, kClearQuestion};
   texts.insert(texts.end(), kInstructionLines.begin(), kInstructionLines.end());
   for (const char* text : texts) {
     SCOPED_TRACE(text);
