@@ -4,9 +4,9 @@
 // whole text (up to a zero byte), nothing else; a token is "YR" and Base64
 // characters only, and comes back unchanged bare, as made into a link, and
 // behind the scheme in upper case. A link made from any text holds no "+",
-// "/" or "=" and, for a text without "%" (which stays raw in a link), reads
-// back as that text less blanks and control bytes at its end exactly when
-// that is such a token.
+// "/" or "=" and, for a text without "%" (which stays raw in a link) and
+// without quotes (which come off its ends), reads back as that text less
+// blanks and control bytes at both ends exactly when that is such a token.
 //
 // Input: the text.
 
@@ -30,10 +30,15 @@ FUZZ_MODEL bool IsToken(const std::string& text) {
   return true;
 }
 
-FUZZ_MODEL std::string WithoutTrailingBlanks(std::string text) {
+FUZZ_MODEL std::string WithoutBlanksAtEnds(std::string text) {
   while (!text.empty() && static_cast<unsigned char>(text.back()) <= 0x20) text.pop_back();
-  return text;
+  size_t start = 0;
+  while (start < text.size() && static_cast<unsigned char>(text[start]) <= 0x20) ++start;
+  return text.substr(start);
 }
+
+// ASCII quotes, and the lead byte of the Shift-JIS ones.
+FUZZ_MODEL bool HasQuote(const std::string& text) { return text.find_first_of("\"'\x81") != std::string::npos; }
 
 std::optional<std::string> Read(const std::string& text) {
   try {
@@ -60,11 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const std::string link = yoriba::InviteLink(text);
   FUZZ_CHECK(link.find_first_of("+/=") == std::string::npos);
-  // The link is trimmed as a whole: blanks and control bytes at the text's
-  // end go, those at its start stay behind the scheme.
-  const std::string kept = WithoutTrailingBlanks(text);
+  // Blanks and control bytes come off both ends of what follows the scheme.
+  const std::string kept = WithoutBlanksAtEnds(text);
   // A "%" is left as it is (tokens hold none), and decoded when read.
   const std::optional<std::string> back = Read(link);
-  if (text.find('%') == std::string::npos) FUZZ_CHECK(IsToken(kept) ? back == kept : !back);
+  if (text.find('%') == std::string::npos && !HasQuote(text)) FUZZ_CHECK(IsToken(kept) ? back == kept : !back);
   return 0;
 }
