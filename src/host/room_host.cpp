@@ -196,11 +196,19 @@ std::unique_ptr<RoomHost::Impl::GuestSession> RoomHost::Impl::TCPSvConnect(Serve
   guest->client->Thread = &connection;
   guest->client->PeerSocket = connection.PeerSocketAddress();
   guest->client->Peer = PeerAddressText(guest->client->PeerSocket);
-  std::lock_guard lock(rosterLock);
-  --arrivingGuests;
-  guest->client->Id = ++lastGuestId;
-  guest->client->Index = static_cast<int32_t>(Clients.size());
-  Clients.push_back(guest->client.get());
+  uint64_t id;
+  {
+    std::lock_guard lock(rosterLock);
+    --arrivingGuests;
+    id = guest->client->Id = ++lastGuestId;
+    guest->client->Index = static_cast<int32_t>(Clients.size());
+    Clients.push_back(guest->client.get());
+  }
+  // A ban made since the accept did not find this guest listed; a ban made
+  // from now on will.
+  if (bans.Holds(guest->client->PeerSocket)) {
+    KickWhere([id](const TSimpleClient& client) { return client.Id == id; });
+  }
   return guest;
 }
 
