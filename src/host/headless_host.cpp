@@ -8,11 +8,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "host/ban_file.h"
 #include "host/debug_line_printer.h"
 #include "host/room_host.h"
 #include "net/socket_layer.h"
@@ -34,7 +38,7 @@ constexpr const char* kUsage =
     "Usage: yoriba-host --port PORT [--address ADDRESS] [--listen ADDRESS] [--upnp]\n"
     "                   [--send-queue-limit BYTES] [--input-rate LINES_PER_SECOND]\n"
     "                   [--input-bytes BYTES_PER_SECOND] [--max-per-address N]\n"
-    "                   [--connect-rate N] [--login-timeout SECONDS]\n"
+    "                   [--connect-rate N] [--login-timeout SECONDS] [--ban-file FILE]\n"
     "Hosts a Yoriba chat room without a window until SIGINT or SIGTERM.\n"
     "\n"
     "  --port PORT            TCP port to listen on, on every local address (IPv6\n"
@@ -63,6 +67,12 @@ constexpr const char* kUsage =
     "  --login-timeout SECONDS\n"
     "                         a guest that sends no nickname this long after\n"
     "                         connecting is disconnected; 0 for none (default: 30)\n"
+    "  --ban-file FILE        refuse the addresses and ranges in FILE, one a line\n"
+    "                         (192.0.2.7, 192.0.2.0/24, 2001:db8::/48; a bare IPv6\n"
+    "                         address means its /64, write /128 for one address;\n"
+    "                         # starts a comment). Read again on SIGHUP: guests\n"
+    "                         connected from a newly banned range are disconnected.\n"
+    "                         A line not understood is reported and skipped.\n"
     "  --help                 show this text\n"
     "\n"
     "Debug lines, the connection token among them (the line Address:YR...),\n"
@@ -82,6 +92,7 @@ struct Options {
   std::optional<std::string> maxPerAddress;
   std::optional<std::string> connectRate;
   std::optional<std::string> loginTimeout;
+  std::optional<std::string> banFile;
   bool upnp = false;
 };
 
@@ -111,6 +122,7 @@ constexpr ValueOption kValueOptions[] = {
     {"--max-per-address", &Options::maxPerAddress},
     {"--connect-rate", &Options::connectRate},
     {"--login-timeout", &Options::loginTimeout},
+    {"--ban-file", &Options::banFile},
 };
 
 // Nothing when the command line is not understood.
@@ -156,6 +168,7 @@ struct RoomSettings {
   std::optional<int> maxPerAddress;
   std::optional<int> connectRate;
   std::optional<int> loginTimeout;
+  std::optional<std::string> banFile;  // its path
 };
 
 // A count from 0 to maximum given as option; nothing when not given.
@@ -194,15 +207,39 @@ void PrintError(std::string_view sjisMessage) {
   std::fprintf(stderr, "yoriba-host: %s\n", Cp932ToUtf8(sjisMessage).c_str());
 }
 
+// The ranges of the ban file at path, each line not understood reported
+// with its number; nothing when the file cannot be read.
+std::optional<std::vector<BanRange>> ReadBanFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  if (!file.is_open() || file.bad()) {
+    std::fprintf(stderr, "yoriba-host: cannot read the ban file %s\n", path.c_str());
+    return std::nullopt;
+  }
+  BanFile bans = ReadBanFileText(text);
+  for (const BanFile::BadLine& bad : bans.badLines) {
+    std::fprintf(stderr, "yoriba-host: %s:%d: '%s' is not an address or range; skipped\n", path.c_str(),
+                 bad.number, bad.text.c_str());
+  }
+  return std::move(bans.ranges);
+}
+
 // Hosts until a stop signal arrives. The signals are blocked in every
 // thread and taken here by sigwait, so no work runs in a signal handler.
 int Host(int32_t port, const std::string& address, const std::string& tokenKey,
          const RoomSettings& settings, bool upnp) {
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGINT);
-  sigaddset(&stopSignals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);  // before any thread starts
+  std::optional<std::vector<BanRange>> bans;
+  if (settings.banFile) {
+    bans = ReadBanFile(*settings.banFile);
+    if (!bans) return kExitUsage;
+  }
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  // Without a ban file SIGHUP keeps its usual meaning and ends the program.
+  if (settings.banFile) sigaddset(&signals, SIGHUP);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);  // before any thread starts
   std::signal(SIGPIPE, SIG_IGN);  // a closed standard output must not end the room
 
   DebugLinePrinter printer(stdout);
@@ -216,6 +253,7 @@ int Host(int32_t port, const std::string& address, const std::string& tokenKey,
   if (settings.maxPerAddress) host.SetMaxPerAddress(*settings.maxPerAddress);
   if (settings.connectRate) host.SetConnectRate(*settings.connectRate);
   if (settings.loginTimeout) host.SetLoginTimeout(std::chrono::seconds(*settings.loginTimeout));
+  if (bans) host.SetFileBans(std::move(*bans));
   try {
     host.Start(port, address, tokenKey);
   } catch (const std::exception& error) {
@@ -236,8 +274,15 @@ int Host(int32_t port, const std::string& address, const std::string& tokenKey,
         }});
   }
 
-  int signal = 0;
-  while (sigwait(&stopSignals, &signal) != 0) {
+  for (;;) {
+    int signal = 0;
+    if (sigwait(&signals, &signal) != 0) continue;
+    if (signal != SIGHUP) break;
+    // A file that cannot be read now leaves the bans as they were.
+    if (std::optional<std::vector<BanRange>> reread = ReadBanFile(*settings.banFile)) {
+      host.AddDebugLine("Ban file read: " + std::to_string(reread->size()) + " ranges");
+      host.SetFileBans(std::move(*reread));
+    }
   }
   if (mapper) mapper->Stop();  // removes the mapping while the room stops
   try {
@@ -269,6 +314,7 @@ int RunHeadlessHost(int argc, char** argv) {
     port = StrToInt(Utf8ToCp932(*options->port));
     settings = SettingsOf(*options);
     settings.listenAddress = options->listen.value_or("");
+    settings.banFile = options->banFile;
     tokenKey = TokenKeyFromEnvironment();
   } catch (const std::exception& error) {
     PrintError(error.what());

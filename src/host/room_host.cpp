@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "codec/base64.h"
+#include "host/ban_list.h"
 #include "host/board_history.h"
 #include "host/simple_client.h"
 #include "host/stop_question.h"
@@ -46,6 +47,8 @@ std::string_view EndingText(Ending why) {
       return "Refused: connecting too often from ";
     case Ending::kNoDescriptors:
       return "Refused: no descriptor left for ";
+    case Ending::kBanned:
+      return "Refused: banned ";
     case Ending::kQueueLimit:
       return "Ended: send queue limit passed by ";
     case Ending::kStall:
@@ -65,6 +68,8 @@ std::string_view RefusalText(Ending why) {
       return kTooManyFromAddress;
     case Ending::kConnectingTooFast:
       return kConnectingTooFast;
+    case Ending::kBanned:
+      return kAccessBanned;
     default:
       return kRoomFull;
   }
@@ -92,6 +97,8 @@ struct RoomHost::Impl {
   void SendGreeting(ServerConnection& connection, std::string_view text);
   std::string GreetingLine(std::string_view text) const;
   void TurnAway(ServerConnection& connection);
+  bool RefusesBanned(const sockaddr_storage& peer);
+  size_t KickWhere(const std::function<bool(const TSimpleClient&)>& match);
   bool StopHosting();
   void AddDebugLine(std::string_view message);
   bool RosterEmpty() const;
@@ -126,6 +133,9 @@ struct RoomHost::Impl {
   std::mutex boardLock;
   BoardHistory board;
 
+  BanList bans;
+  uint64_t lastGuestId = 0;  // guarded by the roster lock
+
   // Declared last so that it goes first: its destructor waits for the
   // connection threads, which use everything above.
   TcpServer TCPSv;
@@ -147,6 +157,7 @@ RoomHost::Impl::Impl(Callbacks givenCallbacks)
             TcpServer::Events{
                 [this](Ending why) { return GreetingLine(RefusalText(why)); },
                 [this](const PeerAddress& peer, Ending why) { AddDebugLine(Joined(EndingText(why), peer.Text())); },
+                [this](const sockaddr_storage& peer) { return RefusesBanned(peer); },
             }) {
   TCPSv.SetInputRate(kDefaultInputRate, kInputBurst);
   TCPSv.SetInputBytes(kDefaultInputBytes, kInputByteBurst);
@@ -183,10 +194,21 @@ std::unique_ptr<RoomHost::Impl::GuestSession> RoomHost::Impl::TCPSvConnect(Serve
   guest->client->Address = connection.LocalAddress();
   guest->client->Name = kLoggingIn;
   guest->client->Thread = &connection;
-  std::lock_guard lock(rosterLock);
-  --arrivingGuests;
-  guest->client->Index = static_cast<int32_t>(Clients.size());
-  Clients.push_back(guest->client.get());
+  guest->client->PeerSocket = connection.PeerSocketAddress();
+  guest->client->Peer = PeerAddressText(guest->client->PeerSocket);
+  uint64_t id;
+  {
+    std::lock_guard lock(rosterLock);
+    --arrivingGuests;
+    id = guest->client->Id = ++lastGuestId;
+    guest->client->Index = static_cast<int32_t>(Clients.size());
+    Clients.push_back(guest->client.get());
+  }
+  // A ban made since the accept did not find this guest listed; a ban made
+  // from now on will.
+  if (bans.Holds(guest->client->PeerSocket)) {
+    KickWhere([id](const TSimpleClient& client) { return client.Id == id; });
+  }
   return guest;
 }
 
@@ -300,11 +322,14 @@ void RoomHost::Impl::SendBoard(ServerConnection& connection) {
 void RoomHost::Impl::TCPSvDisconnect(GuestSession& guest) {
   std::unique_ptr<TSimpleClient> client = std::move(guest.client);
   std::string name;
+  bool kicked;
   {
     std::lock_guard lock(rosterLock);
     Clients.erase(std::find(Clients.begin(), Clients.end(), client.get()));
     name = client->Name;
+    kicked = client->Kicked;
   }
+  if (kicked) Broadcast(kHostVoice, Joined(name, kKickedSuffix), MessageForm::kChatEntry);
   Broadcast(kHostVoice, Joined(name, kDepartureSuffix), MessageForm::kChatEntry);
   BroadcastRoster();
   client.reset();
@@ -371,6 +396,38 @@ void RoomHost::Impl::TurnAway(ServerConnection& connection) {
   connection.CloseWhenSent();
 }
 
+// Asked at every accept. The operator hears of one address at most once
+// a minute, however often it knocks.
+bool RoomHost::Impl::RefusesBanned(const sockaddr_storage& peer) {
+  const std::optional<BanList::Refusal> refusal = bans.Refuses(peer, std::chrono::steady_clock::now());
+  if (!refusal) return false;
+  if (refusal->report) {
+    AddDebugLine("Refused: banned " + PeerAddressText(peer) + " (" + refusal->range.Text() + ")");
+  }
+  return true;
+}
+
+// The listed guests that match are marked kicked and their connections
+// closed; each departs on its own thread. The connections are closed after
+// the roster lock is let go, since closing takes a connection's queue lock.
+size_t RoomHost::Impl::KickWhere(const std::function<bool(const TSimpleClient&)>& match) {
+  std::vector<std::shared_ptr<ServerConnection>> ending;
+  std::vector<std::string> lines;
+  {
+    std::lock_guard lock(rosterLock);
+    for (TSimpleClient* client : Clients) {
+      if (client->Kicked || !match(*client)) continue;
+      client->Kicked = true;
+      // Listed, so its connection lives at least until its departure.
+      ending.push_back(client->Thread->shared_from_this());
+      lines.push_back("Kicked: " + EscapeControlBytes(client->Name) + " from " + client->Peer);
+    }
+  }
+  for (const std::shared_ptr<ServerConnection>& connection : ending) connection->Close();
+  for (const std::string& line : lines) AddDebugLine(line);
+  return ending.size();
+}
+
 bool RoomHost::Impl::StopHosting() {
   if (!RosterEmpty() && TCPSv.Active() && !callbacks.confirm(kStopHostingQuestion)) return false;
   TCPSv.SwitchOff();
@@ -396,6 +453,8 @@ void RoomHost::Start(int32_t port, std::string_view address, std::string_view to
     std::lock_guard lock(impl_->boardLock);
     impl_->board.Clear();
   }
+  // Bans from the window last as long as the room.
+  impl_->bans.ClearRoomBans();
   impl_->ApplyListenPort();
   impl_->TCPSv.SwitchOn();
   AddDebugLine(Joined("Machine:", LocalHostName()));
@@ -422,6 +481,45 @@ std::vector<std::string> RoomHost::RosterNames() const {
   std::lock_guard lock(impl_->rosterLock);
   for (const TSimpleClient* client : impl_->Clients) names.push_back(client->Name);
   return names;
+}
+
+std::vector<RoomHost::Guest> RoomHost::Guests() const {
+  std::vector<Guest> guests;
+  std::lock_guard lock(impl_->rosterLock);
+  for (const TSimpleClient* client : impl_->Clients) guests.push_back({client->Id, client->Name, client->Peer});
+  return guests;
+}
+
+bool RoomHost::Kick(uint64_t id) {
+  return impl_->KickWhere([id](const TSimpleClient& client) { return client.Id == id; }) > 0;
+}
+
+bool RoomHost::Ban(uint64_t id) {
+  bool listed = false;
+  std::optional<BanRange> range;
+  {
+    std::lock_guard lock(impl_->rosterLock);
+    for (const TSimpleClient* client : impl_->Clients) {
+      if (client->Id != id) continue;
+      listed = true;
+      range = BanRange::Of(client->PeerSocket);
+    }
+  }
+  // A guest whose address the socket could not tell can still be kicked.
+  if (!range) return listed && Kick(id);
+  // Banned first, so that the guest cannot come straight back.
+  impl_->bans.AddRoomBan(*range);
+  impl_->AddDebugLine("Banned: " + range->Text());
+  impl_->KickWhere([&range](const TSimpleClient& client) { return range->Contains(client.PeerSocket); });
+  return true;
+}
+
+void RoomHost::SetFileBans(std::vector<BanRange> ranges) {
+  impl_->bans.ReplaceFileBans(ranges);
+  impl_->KickWhere([&ranges](const TSimpleClient& client) {
+    return std::any_of(ranges.begin(), ranges.end(),
+                       [&client](const BanRange& range) { return range.Contains(client.PeerSocket); });
+  });
 }
 
 void RoomHost::AddDebugLine(std::string_view message) { impl_->AddDebugLine(message); }

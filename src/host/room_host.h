@@ -14,6 +14,10 @@
 // connect rate, a login time and one shared input pace, so that it cannot
 // empty, lock or flood the room.
 //
+// The host may remove a guest (kick) and refuse its address, or a range
+// of addresses, from then on (ban); a removed guest departs like any other,
+// after a line that tells the room why.
+//
 // The stroke pieces relayed since the last clear (BoardHistory) go to each
 // guest right after its own arrival and roster; a clear is announced with
 // the name of whoever sent it.
@@ -26,6 +30,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "host/ban_range.h"
 
 namespace yoriba {
 
@@ -59,6 +65,27 @@ class RoomHost {
   int32_t ListenPort() const;
   uint16_t BoundPort() const;  // the port actually listened on (useful with port 0)
   std::vector<std::string> RosterNames() const;
+
+  // One listed guest as the host's own list of guests shows it.
+  struct Guest {
+    uint64_t id;          // unique for the life of the host
+    std::string name;     // the listed name, Shift-JIS
+    std::string address;  // the guest's own address, "192.0.2.7" or "2001:db8::7"
+    friend bool operator==(const Guest&, const Guest&) = default;
+  };
+  // In roster order.
+  std::vector<Guest> Guests() const;
+  // Ends the guest's connection; it departs like any other, after a line
+  // in the host voice that says it was kicked. False when it is no longer
+  // listed.
+  bool Kick(uint64_t id);
+  // Kicks the guest and refuses its address (for an IPv6 guest its /64)
+  // until the room stops; every other guest from there goes too. False
+  // when it is no longer listed.
+  bool Ban(uint64_t id);
+  // The ranges of the operator's ban file, in place of those given before;
+  // they outlive a stop. Guests connected from them are kicked.
+  void SetFileBans(std::vector<BanRange> ranges);
 
   void AddDebugLine(std::string_view message);
   // The debug line Address:<token> that publishes the room at address and

@@ -83,6 +83,13 @@ void ServerConnection::Abort() {
   Close();  // the reset follows when the descriptor is closed
 }
 
+sockaddr_storage ServerConnection::PeerSocketAddress() const {
+  sockaddr_storage peer{};
+  socklen_t size = sizeof peer;
+  if (getpeername(fd_, reinterpret_cast<sockaddr*>(&peer), &size) != 0) return {};
+  return peer;
+}
+
 std::string ServerConnection::LocalAddress() const {
   sockaddr_storage local{};
   socklen_t size = sizeof local;

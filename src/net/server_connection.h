@@ -6,6 +6,8 @@
 // writer ever waits for this guest. It lives from the accept until both its
 // thread has left the connection list and the writer has let go of it.
 
+#include <sys/socket.h>
+
 #include <atomic>
 #include <chrono>
 #include <deque>
@@ -28,6 +30,7 @@ enum class Ending {
   kTooManyConnections,  // refused: its address has as many open as allowed
   kConnectingTooFast,   // refused: its address used up its connect rate
   kNoDescriptors,       // refused: the process has no descriptor left
+  kBanned,              // refused: its address is banned from the room
   kQueueLimit,          // ended: too much waited to be sent to it
   kStall,               // ended: its socket took nothing for the stall limit
   kLoginTimeout,        // ended: no first line within the login time
@@ -88,6 +91,10 @@ class ServerConnection : public std::enable_shared_from_this<ServerConnection> {
     Ending none = Ending::kNone;
     ending_.compare_exchange_strong(none, why);
   }
+
+  // The guest's own socket address, asked of the socket at the call; an
+  // empty one (family AF_UNSPEC) when it cannot be told.
+  sockaddr_storage PeerSocketAddress() const;
 
   // The address of our own end, the local interface the guest reached,
   // asked of the socket at the call; empty when it cannot be told.

@@ -229,6 +229,10 @@ void TcpServer::AcceptLoop() {
     }
     if (fd >= 0) {
       JoinFinishedThreads();
+      if (events_.banned && events_.banned(peer)) {
+        Refuse(fd, Ending::kBanned);
+        continue;
+      }
       const PeerAddress address = PeerAddress::Of(peer);
       AddressLimits::Decision decision;
       {

@@ -21,9 +21,9 @@
 // connection receives the lines written to all in one and the same order.
 // No socket write, and no wait for one, happens under that lock.
 //
-// Each address is held to the limits of AddressLimits: a connection over
-// them gets one line and is closed at its accept, without a thread, a
-// connect event or a place in the list.
+// Each address is held to the limits of AddressLimits, and a banned one is not
+// let in at all: a connection refused gets one line and is closed at its
+// accept, without a thread, a connect event or a place in the list.
 //
 // Lock order: the connection-list lock, then a connection's queue lock or
 // the writer's lock. The address lock and an address's input-pace lock are
@@ -77,6 +77,10 @@ class TcpServer {
     // accepting thread for a refusal (at most once a minute per address),
     // on the connection's thread for an ending.
     std::function<void(const PeerAddress& peer, Ending why)> report;
+    // Asked on the accepting thread before the per-address limits: true
+    // refuses the newcomer with Ending::kBanned. It reports such refusals
+    // itself; must not wait.
+    std::function<bool(const sockaddr_storage& peer)> banned;
   };
 
   static constexpr size_t kDefaultSendQueueLimit = 4 * 1024 * 1024;

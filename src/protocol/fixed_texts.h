@@ -16,6 +16,9 @@ extern const std::string_view kRoomFull;         // 満員です（´・ω・｀
 // Said to a connection refused for its address's sake.
 extern const std::string_view kTooManyFromAddress;  // 同じアドレスからの接続が多すぎます（´・ω・｀)
 extern const std::string_view kConnectingTooFast;   // 接続が速すぎます。少し待ってからどうぞ（´・ω・｀)
+extern const std::string_view kAccessBanned;        // アクセス禁止です（´・ω・｀)
+// After the name of a guest the host removed.
+extern const std::string_view kKickedSuffix;     // "さんはｷｯｸされました"
 extern const std::string_view kClearedSuffix;    // "さんがﾎﾜｲﾄﾎﾞｰﾄﾞをあぼんしました"
 
 // Control messages: "@" name ":" payload.

@@ -29,6 +29,7 @@
 #include "ui/confirm_box.h"
 #include "ui/error_box.h"
 #include "ui/fonts.h"
+#include "ui/guest_list_dialog.h"
 #include "ui/host_dialog.h"
 #include "ui/join_dialog.h"
 #include "ui/log_pane.h"
@@ -145,6 +146,8 @@ void TForm1::BuildMenu() {
   Server1->setCheckable(true);
   Client1 = menu1->addAction(Text(ui_texts::kJoinMenuItem));
   Client1->setCheckable(true);
+  GuestList1 = menu1->addAction(Text(ui_texts::kGuestListMenuItem));
+  GuestList1->setEnabled(false);
   menu1->addSeparator();
   SaveLog1 = menu1->addAction(Text(ui_texts::kSaveLogMenuItem));
   SaveBoard1 = menu1->addAction(Text(ui_texts::kSaveBoardMenuItem));
@@ -171,6 +174,7 @@ void TForm1::BuildPages() {
   LoginUsr->setFont(PixelFont(kUiGothicFace, 12));
   LoginUsr->setSelectionMode(QAbstractItemView::SingleSelection);
   LoginUsr->setSortingEnabled(false);
+  LoginUsr->setContextMenuPolicy(Qt::CustomContextMenu);
   Splitter1->addWidget(MsgLog);
   Splitter1->addWidget(LoginUsr);
   Splitter1->setStretchFactor(0, 1);
@@ -238,6 +242,8 @@ void TForm1::ConnectHandlers() {
   OnChosen(N1, this, [this] { N1Click(); });
   OnChosen(SaveLog1, this, [this] { SaveLog1Click(); });
   OnChosen(SaveBoard1, this, [this] { SaveBoard1Click(); });
+  OnChosen(GuestList1, this, [this] { GuestList1Click(); });
+  connect(LoginUsr, &QListWidget::customContextMenuRequested, this, &TForm1::LoginUsrContextMenu);
   connect(PageControl1, &QTabWidget::currentChanged, this, &TForm1::ShowUnread);
   connect(SendBtn, &QPushButton::clicked, this,
           [this] { RunGuarded(this, [this] { SendBtnClick(); }); });
@@ -321,7 +327,29 @@ void TForm1::Server1Click() {
   }
   if (!host_->Active() && portMapper_) portMapper_->Stop();
   Server1->setChecked(host_->Active());
+  GuestList1->setEnabled(host_->Active());
   ShowRoomToken();
+}
+
+void TForm1::GuestList1Click() {
+  if (!guestList_) guestList_ = new GuestListDialog(*host_, this);
+  guestList_->show();
+  guestList_->raise();
+  guestList_->activateWindow();
+}
+
+void TForm1::LoginUsrContextMenu(const QPoint& position) {
+  const QListWidgetItem* item = LoginUsr->itemAt(position);
+  if (!item || !joinedOwnRoom_ || !Client1->isChecked() || !host_->Active()) return;
+  // The list shows what this window received; the host's own list says who
+  // that is. A guest still logging in has no name to pick it by.
+  for (const RoomHost::Guest& guest : host_->Guests()) {
+    if (guest.name == kLoggingIn || ChatText(guest.name) != item->text()) continue;
+    QMenu menu(this);
+    AddGuestRemovalActions(menu, *host_, guest.id);
+    menu.exec(LoginUsr->viewport()->mapToGlobal(position));
+    return;
+  }
 }
 
 void TForm1::ShowRoomToken() {
@@ -358,10 +386,12 @@ void TForm1::Client1Click() {
       guest_->Nickname = form3_->GetNickname();
       const TokenTarget target = ReadTokenField(form3_->GetToken(), tokenKey_);
       guest_->Connect(target.host, target.port);
+      joinedOwnRoom_ = false;
       MsgLog->clear();
     } else if (result == FixedDialog::kYes && Server1->isChecked()) {
       guest_->Nickname = form3_->GetNickname();
       guest_->Connect("localhost", host_->ListenPort());
+      joinedOwnRoom_ = true;
       MsgLog->clear();
     }
   }

@@ -31,6 +31,7 @@ class QTimer;
 
 namespace yoriba {
 
+class GuestListDialog;
 class MessageLog;
 class PortMapper;
 class RoomGuest;
@@ -74,6 +75,9 @@ class TForm1 : public QMainWindow, public GuestView {
   void N1Click();
   void SaveLog1Click();
   void SaveBoard1Click();
+  void GuestList1Click();
+  // The right-click on a name: kick or ban, while joined to this window's own room.
+  void LoginUsrContextMenu(const QPoint& position);
   void SendBtnClick();
   void SendMsgKeyDown(QKeyEvent* event);
   bool SendMsgKeyPress(QKeyEvent* event);  // true: the character is swallowed
@@ -100,6 +104,7 @@ class TForm1 : public QMainWindow, public GuestView {
   QAction* Client1;
   QAction* SaveLog1;
   QAction* SaveBoard1;
+  QAction* GuestList1;  // the host's list of guests, while hosting
   QAction* N1;
   QSplitter* Splitter2;
   QTabWidget* PageControl1;
@@ -150,6 +155,9 @@ class TForm1 : public QMainWindow, public GuestView {
   UnreadCount unread_;
   std::unique_ptr<RoomHost> host_;
   std::unique_ptr<RoomGuest> guest_;
+  GuestListDialog* guestList_ = nullptr;  // made when first opened
+  // The guest connection went to this window's own room (ｼﾞｻｸｼﾞｴﾝ).
+  bool joinedOwnRoom_ = false;
   // The port on the router, while hosting with the dialog's check box on;
   // kept after a stop until its removal ends (next hosting or closing).
   std::unique_ptr<PortMapper> portMapper_;

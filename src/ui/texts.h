@@ -54,6 +54,17 @@ inline constexpr const char* kConnectionLostLine = "ホストとの接続が切�
 // The status bar while hosting: the room's token and its copy button.
 inline constexpr const char* kRoomTokenLabel = "このｽﾚのﾌｼｱﾅｻﾝ :";
 
+// The host's list of its guests (under "ﾒﾆｭｰ", while hosting) and the two
+// ways of removing one, also offered by a right-click on a name while this
+// window is joined to its own room.
+inline constexpr const char* kGuestListMenuItem = "参加者一覧…";
+inline constexpr const char* kGuestListCaption = "参加者一覧";
+inline constexpr const char* kGuestNameColumn = "ｺﾃ";
+inline constexpr const char* kGuestAddressColumn = "アドレス";
+inline constexpr const char* kKickButton = "ｷｯｸ";
+inline constexpr const char* kBanButton = "ｱｸｾｽ禁止";
+inline constexpr const char* kCloseButton = "閉じる";
+
 // Asked before leaving a room.
 inline constexpr const char* kLeaveQuestion = "なんでｽﾚすぐ閉じちゃうん？（´・ω・｀)";
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -315,6 +316,8 @@ TEST(HeadlessHostTest, BadCommandLinesExitWithStatus2) {
       {"login timeout too long", {"--port", "1", "--login-timeout", "86401"}, {},
        "yoriba-host: --login-timeout wants seconds from 0 to 86400, not '86401'\n"},
       {"login timeout without value", {"--port", "1", "--login-timeout"}, {}, kUsageStart},
+      {"ban file missing", {"--port", "1", "--ban-file", "/nonexistent/bans"}, {},
+       "yoriba-host: cannot read the ban file /nonexistent/bans\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -330,6 +333,79 @@ TEST(HeadlessHostTest, BadCommandLinesExitWithStatus2) {
   }
 }
 
+// A ban file of the test's own, removed at the end.
+class BanFileOnDisk {
+ public:
+  BanFileOnDisk() {
+    char pattern[] = "/tmp/yoriba-bans-XXXXXX";
+    const int fd = mkstemp(pattern);
+    if (fd >= 0) ::close(fd);
+    path_ = pattern;
+  }
+  ~BanFileOnDisk() { std::remove(path_.c_str()); }
+  void Write(const std::string& text) {
+    std::FILE* file = std::fopen(path_.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fclose(file);
+  }
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+std::unique_ptr<test::TestClient> LogIn(const char* from, uint16_t port, const std::string& name) {
+  auto guest = std::make_unique<test::TestClient>(test::TestClient::From{from}, port);
+  EXPECT_TRUE(guest->ReadLine());  // greeting
+  guest->SendLine(name);
+  EXPECT_TRUE(guest->ReadLine());  // arrival
+  EXPECT_TRUE(guest->ReadLine());  // roster
+  return guest;
+}
+
+void ExpectBanned(const char* from, uint16_t port) {
+  SCOPED_TRACE(from);
+  test::TestClient refused(test::TestClient::From{from}, port);
+  const std::optional<std::string> line = refused.ReadLine();
+  ASSERT_TRUE(line);
+  EXPECT_TRUE(EndsWith(*line, "\r\n" + std::string(kAccessBanned) + "\r\n")) << *line;
+  EXPECT_TRUE(refused.WaitClosed());
+}
+
+TEST(HeadlessHostTest, ABanFileRefusesItsRangesAndSighupEndsGuestsInANewOne) {
+  BanFileOnDisk bans;
+  bans.Write("# trolls\n127.0.0.2\n127.0.0.8/29   # 127.0.0.8 to 127.0.0.15\n\n2001:db8::/32\nsomewhere\n");
+  const uint16_t port = test::FindFreePort();
+  HostProcess host({"--port", std::to_string(port), "--ban-file", bans.Path()});
+  ExpectStartLines(host, MakeToken("", port, kDefaultTokenKey));
+  ExpectBanned("127.0.0.2", port);
+  ExpectBanned("127.0.0.9", port);
+  auto stays = LogIn("127.0.0.3", port, "Stays");
+  auto goes = LogIn("127.0.0.20", port, "Goes");
+  ASSERT_TRUE(stays->ReadLine());  // Goes's arrival
+  ASSERT_TRUE(stays->ReadLine());  // and roster
+
+  bans.Write("127.0.0.2\n127.0.0.16/28\n");
+  host.Signal(SIGHUP);
+  EXPECT_TRUE(goes->WaitClosed());
+  const std::optional<std::string> kicked = stays->ReadLine();
+  ASSERT_TRUE(kicked);
+  EXPECT_TRUE(EndsWith(*kicked, "\r\nGoes" + std::string(kKickedSuffix) + "\r\n")) << *kicked;
+  ExpectBanned("127.0.0.20", port);
+  // No longer in the file: welcome again.
+  auto back = LogIn("127.0.0.9", port, "Back");
+
+  host.Signal(SIGTERM);
+  EXPECT_EQ(host.WaitForExit(), 0);
+  EXPECT_EQ(host.AllErrors(),
+            "yoriba-host: " + bans.Path() + ":6: 'somewhere' is not an address or range; skipped\n");
+  const std::string output = host.AllOutput();
+  EXPECT_NE(output.find(" Refused: banned 127.0.0.9 (127.0.0.8/29)\n"), std::string::npos) << output;
+  EXPECT_NE(output.find(" Ban file read: 2 ranges\n"), std::string::npos) << output;
+  EXPECT_NE(output.find(" Kicked: Goes from 127.0.0.20\n"), std::string::npos) << output;
+}
+
 TEST(HeadlessHostTest, HelpExplainsTheOptions) {
   HostProcess host({"--help"});
   EXPECT_EQ(host.WaitForExit(), 0);
@@ -338,7 +414,8 @@ TEST(HeadlessHostTest, HelpExplainsTheOptions) {
   for (const char* option :
        {"--address ADDRESS", "--listen ADDRESS", "--send-queue-limit BYTES", "--input-rate LINES_PER_SECOND",
         "--input-bytes BYTES_PER_SECOND", "(default: 32768)", "--max-per-address N", "(default: 8)",
-        "--connect-rate N", "(default: 30)", "--login-timeout SECONDS", "(default: 30)"}) {
+        "--connect-rate N", "(default: 30)", "--login-timeout SECONDS", "(default: 30)", "--ban-file FILE",
+        "SIGHUP"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
   EXPECT_NE(usage.find("YORIBA_TOKEN_KEY"), std::string::npos);

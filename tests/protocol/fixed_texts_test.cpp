@@ -87,7 +87,9 @@ TEST(FixedTextsTest, AddressRefusals) {
   EXPECT_EQ(kTooManyFromAddress.size(), 47u);
   EXPECT_EQ(Cp932ToUtf8(kConnectingTooFast), "接続が速すぎます。少し待ってからどうぞ（´・ω・｀)");
   EXPECT_EQ(kConnectingTooFast.size(), 51u);
-  for (const std::string_view text : {kTooManyFromAddress, kConnectingTooFast}) {
+  EXPECT_EQ(Cp932ToUtf8(kAccessBanned), "アクセス禁止です（´・ω・｀)");
+  EXPECT_EQ(kAccessBanned.size(), 29u);
+  for (const std::string_view text : {kTooManyFromAddress, kConnectingTooFast, kAccessBanned}) {
     EXPECT_EQ(text.substr(text.size() - 13), kRoomFull.substr(8)) << Cp932ToUtf8(text);
   }
 }
@@ -97,6 +99,11 @@ TEST(FixedTextsTest, ClearedSuffix) {
                                    0xC4, 0xDE, 0x82, 0xF0, 0x82, 0xA0, 0x82, 0xDA, 0x82, 0xF1, 0x82, 0xB5, 0x82,
                                    0xDC, 0x82, 0xB5, 0x82, 0xBD}));
   EXPECT_EQ(Cp932ToUtf8(kClearedSuffix), "さんがﾎﾜｲﾄﾎﾞｰﾄﾞをあぼんしました");
+}
+
+TEST(FixedTextsTest, KickedSuffix) {
+  EXPECT_EQ(Cp932ToUtf8(kKickedSuffix), "さんはｷｯｸされました");
+  EXPECT_EQ(kKickedSuffix.size(), 19u);
 }
 
 TEST(FixedTextsTest, CommandsAndPrefixes) {

@@ -137,16 +137,20 @@ TEST_F(MainWindowTest, MenuHoldsTheTwoSwitchesTheSaveItemsAndTheClearCommand) {
   EXPECT_EQ(form1.N1->text(), QString::fromUtf8("ﾎﾜｲﾄﾎﾞｰﾄﾞあぼん"));
   EXPECT_FALSE(form1.N1->isCheckable());
   const QList<QAction*> items = form1.menu1->actions();
-  ASSERT_EQ(items.size(), 5);
-  EXPECT_EQ(items.mid(0, 2), (QList<QAction*>{form1.Server1, form1.Client1}));
-  EXPECT_TRUE(items[2]->isSeparator());
-  EXPECT_EQ(items.mid(3), (QList<QAction*>{form1.SaveLog1, form1.SaveBoard1}));
+  ASSERT_EQ(items.size(), 6);
+  EXPECT_EQ(items.mid(0, 3), (QList<QAction*>{form1.Server1, form1.Client1, form1.GuestList1}));
+  EXPECT_TRUE(items[3]->isSeparator());
+  EXPECT_EQ(items.mid(4), (QList<QAction*>{form1.SaveLog1, form1.SaveBoard1}));
+  // The host's list of guests, only while hosting.
+  EXPECT_EQ(form1.GuestList1->text(), QString::fromUtf8("参加者一覧…"));
+  EXPECT_FALSE(form1.GuestList1->isEnabled());
   EXPECT_EQ(form1.Server1->text(), QString::fromUtf8("ｽﾚを立てる"));
   EXPECT_EQ(form1.Client1->text(), QString::fromUtf8("ｽﾚを開く"));
   EXPECT_EQ(form1.SaveLog1->text(), QString::fromUtf8("ログを保存…"));
   EXPECT_EQ(form1.SaveBoard1->text(), QString::fromUtf8("ﾎﾜｲﾄﾎﾞｰﾄﾞを保存…"));
   for (QAction* item :
-       {form1.menu1->menuAction(), form1.Server1, form1.Client1, form1.SaveLog1, form1.SaveBoard1, form1.N1}) {
+       {form1.menu1->menuAction(), form1.Server1, form1.Client1, form1.GuestList1, form1.SaveLog1, form1.SaveBoard1,
+        form1.N1}) {
     SCOPED_TRACE(item->text().toStdString());
     EXPECT_TRUE(item->shortcut().isEmpty());
     EXPECT_FALSE(item->text().contains(u'&'));

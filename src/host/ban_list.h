@@ -1,0 +1,50 @@
+#pragma once
+
+// The ranges a room refuses, consulted at every accept: those banned from
+// the window for as long as the room is open, and those of the operator's
+// ban file, replaced whole at each reading. Remembers when each address
+// (an IPv4 address or an IPv6 /64) was last reported, so that a refused
+// address that keeps knocking costs the operator one line a minute. Any
+// thread; its lock is taken alone.
+
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "host/ban_range.h"
+#include "net/peer_address.h"
+
+namespace yoriba {
+
+class BanList {
+ public:
+  using Clock = std::chrono::steady_clock;
+  static constexpr std::chrono::minutes kReportInterval{1};
+
+  struct Refusal {
+    BanRange range;  // the first range that holds the peer
+    bool report;     // the operator has not been told of this address lately
+  };
+
+  void AddRoomBan(const BanRange& range);
+  void ClearRoomBans();
+  void ReplaceFileBans(std::vector<BanRange> ranges);
+
+  // Nothing when the peer is let in.
+  std::optional<Refusal> Refuses(const sockaddr_storage& peer, Clock::time_point now);
+  bool Holds(const sockaddr_storage& peer) const;
+
+ private:
+  std::optional<BanRange> RangeHolding(const sockaddr_storage& peer) const;  // under lock_
+  void ForgetReports(Clock::time_point now);                                 // under lock_
+
+  mutable std::mutex lock_;
+  std::vector<BanRange> roomBans_;
+  std::vector<BanRange> fileBans_;
+  std::map<PeerAddress, Clock::time_point> reportedAt_;
+  Clock::time_point lastForget_{};
+};
+
+}  // namespace yoriba

@@ -1,0 +1,107 @@
+#include "ui/guest_list_dialog.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "ui/screen_text.h"
+#include "ui/texts.h"
+
+namespace yoriba {
+namespace {
+
+constexpr int kRefreshIntervalMs = 250;
+constexpr int kIdRole = Qt::UserRole;
+
+QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
+
+}  // namespace
+
+GuestListDialog::GuestListDialog(RoomHost& host, QWidget* parent) : QDialog(parent), host_(host) {
+  setWindowTitle(Text(ui_texts::kGuestListCaption));
+  GuestView = new QTreeWidget(this);
+  GuestView->setColumnCount(2);
+  GuestView->setHeaderLabels({Text(ui_texts::kGuestNameColumn), Text(ui_texts::kGuestAddressColumn)});
+  GuestView->setRootIsDecorated(false);
+  GuestView->setSelectionMode(QAbstractItemView::SingleSelection);
+  GuestView->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  KickButton = new QPushButton(Text(ui_texts::kKickButton), this);
+  BanButton = new QPushButton(Text(ui_texts::kBanButton), this);
+  CloseButton = new QPushButton(Text(ui_texts::kCloseButton), this);
+  for (QPushButton* button : {KickButton, BanButton, CloseButton}) button->setAutoDefault(false);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(KickButton);
+  buttons->addWidget(BanButton);
+  buttons->addStretch(1);
+  buttons->addWidget(CloseButton);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(GuestView, 1);
+  layout->addLayout(buttons);
+  resize(360, 240);
+
+  refreshTimer_ = new QTimer(this);
+  refreshTimer_->setInterval(kRefreshIntervalMs);
+  connect(refreshTimer_, &QTimer::timeout, this, &GuestListDialog::Refresh);
+  connect(GuestView, &QTreeWidget::itemSelectionChanged, this, &GuestListDialog::EnableButtons);
+  connect(KickButton, &QPushButton::clicked, this, [this] {
+    if (const std::optional<uint64_t> id = SelectedGuest()) host_.Kick(*id);
+    Refresh();
+  });
+  connect(BanButton, &QPushButton::clicked, this, [this] {
+    if (const std::optional<uint64_t> id = SelectedGuest()) host_.Ban(*id);
+    Refresh();
+  });
+  connect(CloseButton, &QPushButton::clicked, this, &QDialog::close);
+  EnableButtons();
+}
+
+void GuestListDialog::Refresh() {
+  std::vector<RoomHost::Guest> guests = host_.Guests();
+  if (guests == shown_) return;
+  const std::optional<uint64_t> selected = SelectedGuest();
+  GuestView->clear();
+  for (const RoomHost::Guest& guest : guests) {
+    auto* item = new QTreeWidgetItem(GuestView, {ChatText(guest.name), QString::fromStdString(guest.address)});
+    item->setData(0, kIdRole, QVariant::fromValue<qulonglong>(guest.id));
+    if (selected == guest.id) item->setSelected(true);
+  }
+  shown_ = std::move(guests);
+  EnableButtons();
+}
+
+void GuestListDialog::showEvent(QShowEvent* event) {
+  Refresh();
+  refreshTimer_->start();
+  QDialog::showEvent(event);
+}
+
+void GuestListDialog::hideEvent(QHideEvent* event) {
+  refreshTimer_->stop();
+  QDialog::hideEvent(event);
+}
+
+std::optional<uint64_t> GuestListDialog::SelectedGuest() const {
+  const QList<QTreeWidgetItem*> selected = GuestView->selectedItems();
+  if (selected.isEmpty()) return std::nullopt;
+  return selected.front()->data(0, kIdRole).toULongLong();
+}
+
+void GuestListDialog::EnableButtons() {
+  const bool any = SelectedGuest().has_value();
+  KickButton->setEnabled(any);
+  BanButton->setEnabled(any);
+}
+
+void AddGuestRemovalActions(QMenu& menu, RoomHost& host, uint64_t id) {
+  QObject::connect(menu.addAction(Text(ui_texts::kKickButton)), &QAction::triggered, &menu,
+                   [&host, id] { host.Kick(id); });
+  QObject::connect(menu.addAction(Text(ui_texts::kBanButton)), &QAction::triggered, &menu,
+                   [&host, id] { host.Ban(id); });
+}
+
+}  // namespace yoriba

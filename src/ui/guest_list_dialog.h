@@ -1,0 +1,56 @@
+#pragma once
+
+// The host's own list of the room's guests, whether or not this window has
+// joined its room: each guest's listed name and its own address, and the
+// two ways of removing one, "ｷｯｸ" (its connection ends now) and "ｱｸｾｽ禁止"
+// (kicked, and its address, for an IPv6 guest its /64, refused while the
+// room is open). Not modal: the room goes on while it is open. It follows
+// arrivals and departures by reading the host's list a few times a second
+// while shown, keeping the selected guest selected.
+
+#include <QDialog>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "host/room_host.h"
+
+class QMenu;
+class QPushButton;
+class QTimer;
+class QTreeWidget;
+
+namespace yoriba {
+
+class GuestListDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  GuestListDialog(RoomHost& host, QWidget* parent);
+
+  // Reads the host's list now.
+  void Refresh();
+
+  QTreeWidget* GuestView;
+  QPushButton* KickButton;
+  QPushButton* BanButton;
+  QPushButton* CloseButton;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  std::optional<uint64_t> SelectedGuest() const;
+  void EnableButtons();
+
+  RoomHost& host_;
+  std::vector<RoomHost::Guest> shown_;
+  QTimer* refreshTimer_;
+};
+
+// Adds "ｷｯｸ" and "ｱｸｾｽ禁止" for the guest id to menu.
+void AddGuestRemovalActions(QMenu& menu, RoomHost& host, uint64_t id);
+
+}  // namespace yoriba

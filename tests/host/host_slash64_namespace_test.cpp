@@ -1,0 +1,166 @@
+// IPv6 guests as the room counts and bans them, by their /64: in a network
+// namespace of the test's own whose loopback holds 2001:db8:1::1,
+// 2001:db8:1::2 (one /64) and 2001:db8:2::1 (another), the room and its
+// guests run on one thread that has entered the namespace. Two guests of
+// one /64 share the per-address limit and a ban; a guest of the other /64
+// is held to neither.
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "codec/base64.h"
+#include "host/room_host.h"
+#include "protocol/fixed_texts.h"
+#include "support/bounded_wait.h"
+#include "support/chat_lines.h"
+#include "token/token_key.h"
+
+namespace yoriba {
+namespace {
+
+using namespace test;
+
+// Runs a shell command; its exit status, and what it wrote in *output.
+int Run(const std::string& command, std::string* output = nullptr) {
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return -1;
+  char buffer[1024];
+  size_t size = 0;
+  while ((size = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+    if (output != nullptr) output->append(buffer, size);
+  }
+  return pclose(pipe);
+}
+
+// The namespace and its three addresses; removed with the object.
+class Slash64Namespace {
+ public:
+  Slash64Namespace() : name_("yoriba-slash64-" + std::to_string(getpid())) {
+    Run("ip netns del " + name_);  // left over from a killed run
+    for (const std::string& step :
+         {"ip netns add " + name_, "ip -n " + name_ + " link set lo up",
+          "ip -n " + name_ + " addr add 2001:db8:1::1/64 dev lo nodad",
+          "ip -n " + name_ + " addr add 2001:db8:1::2/64 dev lo nodad",
+          "ip -n " + name_ + " addr add 2001:db8:2::1/64 dev lo nodad"}) {
+      std::string output;
+      if (Run(step, &output) != 0) {
+        failure_ = "'" + step + "' failed: " + output;
+        return;
+      }
+    }
+  }
+  ~Slash64Namespace() { Run("ip netns del " + name_); }
+  Slash64Namespace(const Slash64Namespace&) = delete;
+  Slash64Namespace& operator=(const Slash64Namespace&) = delete;
+
+  const std::string& Failure() const { return failure_; }
+  // Moves the calling thread into the namespace.
+  bool Enter() const {
+    const int fd = open(("/run/netns/" + name_).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool entered = setns(fd, CLONE_NEWNET) == 0;
+    close(fd);
+    return entered;
+  }
+
+ private:
+  std::string name_;
+  std::string failure_;
+};
+
+// A guest from one IPv6 address of the namespace.
+class Ipv6Guest {
+ public:
+  Ipv6Guest(const char* from, uint16_t port) {
+    fd_ = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in6 address{};
+    address.sin6_family = AF_INET6;
+    inet_pton(AF_INET6, from, &address.sin6_addr);
+    EXPECT_EQ(bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << from;
+    inet_pton(AF_INET6, "2001:db8:1::1", &address.sin6_addr);
+    address.sin6_port = htons(port);
+    EXPECT_EQ(connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << from;
+  }
+  ~Ipv6Guest() { close(fd_); }
+  Ipv6Guest(const Ipv6Guest&) = delete;
+  Ipv6Guest& operator=(const Ipv6Guest&) = delete;
+
+  // The first line, decoded; nothing when none came within the wait.
+  std::optional<std::string> FirstLine() {
+    std::string received;
+    const auto deadline = std::chrono::steady_clock::now() + kWait;
+    while (received.find('\n') == std::string::npos) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      pollfd readable{fd_, POLLIN, 0};
+      if (left.count() <= 0 || poll(&readable, 1, static_cast<int>(left.count())) != 1) return std::nullopt;
+      char chunk[512];
+      const ssize_t got = recv(fd_, chunk, sizeof chunk, 0);
+      if (got <= 0) return std::nullopt;
+      received.append(chunk, static_cast<size_t>(got));
+    }
+    return DecodeString(received.substr(0, received.find("\r\n")));
+  }
+  void Send(std::string_view text) {
+    const std::string line = EncodeString(text) + "\r\n";
+    EXPECT_EQ(send(fd_, line.data(), line.size(), MSG_NOSIGNAL), static_cast<ssize_t>(line.size()));
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+TEST(HostSlash64NamespaceTest, GuestsOfOneSlash64ShareTheLimitAndTheBanAndAnotherSlash64DoesNot) {
+  const Slash64Namespace network;
+  ASSERT_EQ(network.Failure(), "") << "the namespace could not be set up";
+
+  // Everything on one thread inside the namespace; the test's own thread
+  // stays where it was.
+  std::thread inside([&network] {
+    ASSERT_TRUE(network.Enter());
+    RoomHost host({[](std::string_view) { return true; }, [](std::string) {}, [] { return kNow; }});
+    host.TurnOffAddressLimits();
+    host.SetMaxPerAddress(1);
+    host.Start(0, "", kDefaultTokenKey);
+    const uint16_t port = host.BoundPort();
+
+    Ipv6Guest first("2001:db8:1::1", port);
+    EXPECT_EQ(first.FirstLine(), Greeting());
+    first.Send("First");
+    ASSERT_TRUE(WaitUntil([&] { return host.Guests().size() == 1 && host.Guests()[0].name == "First"; }));
+    EXPECT_EQ(host.Guests()[0].address, "2001:db8:1::1");
+    {
+      Ipv6Guest sameSlash64("2001:db8:1::2", port);
+      EXPECT_EQ(sameSlash64.FirstLine(), Entry(kHostVoice, kTooManyFromAddress));
+    }
+    Ipv6Guest otherSlash64("2001:db8:2::1", port);
+    EXPECT_EQ(otherSlash64.FirstLine(), Greeting());
+
+    // A ban from the list takes the guest's whole /64.
+    ASSERT_TRUE(host.Ban(host.Guests()[0].id));
+    ASSERT_TRUE(WaitUntil([&] { return host.Guests().size() == 1; }));
+    {
+      Ipv6Guest sameSlash64("2001:db8:1::2", port);
+      EXPECT_EQ(sameSlash64.FirstLine(), Entry(kHostVoice, kAccessBanned));
+    }
+    // The other /64's guest stayed.
+    ASSERT_EQ(host.Guests().size(), 1u);
+    EXPECT_EQ(host.Guests()[0].address, "2001:db8:2::1");
+  });
+  inside.join();
+}
+
+}  // namespace
+}  // namespace yoriba
