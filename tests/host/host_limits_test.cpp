@@ -110,9 +110,14 @@ TEST_F(HostLimitsTest, AConnectionOverThePerAddressLimitIsToldWhyAndNothingReach
   // Once one of them has gone, the address may connect again.
   first->Close();
   EXPECT_EQ(observer->ReadLine(), Departure("A"));
-  EXPECT_TRUE(WaitUntil([&] { return host.RosterNames().size() == 3; }));
-  auto again = Connect("127.0.0.2");
-  EXPECT_EQ(again->ReadLine(), Greeting());
+  // The guest leaves the list before its connection has ended and given its
+  // place back: knock until the place is free.
+  std::optional<std::string> answer;
+  EXPECT_TRUE(WaitUntil([&] {
+    answer = Connect("127.0.0.2")->ReadLine();
+    return answer != Entry(kHostVoice, kTooManyFromAddress);
+  }));
+  EXPECT_EQ(answer, Greeting());
 }
 
 // Ten connections at once, then one each two seconds: closing them does not
