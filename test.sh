@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # ./test.sh        Builds everything and runs every test: the program as
 #                  shipped and as a package installed on this machine, the
-#                  fuzz targets over their corpora, the tests whose subject is
+#                  host's locking checked by Clang's thread-safety analysis,
+#                  the fuzz targets over their corpora, the tests whose subject is
 #                  threads under ThreadSanitizer, and every test under
 #                  AddressSanitizer with UBSan. CI runs this.
 # ./test.sh quick [ctest options]
@@ -26,6 +27,10 @@ if [[ "${1:-}" == quick ]]; then
   exec ctest --test-dir build --output-on-failure -j2 "${@:2}"
 fi
 ctest --test-dir build --output-on-failure -j2
+
+echo "== Clang: every lock taken as the annotated fields require"
+CC=clang CXX=clang++ configure build-clang -DCMAKE_CXX_FLAGS="-Wthread-safety -Werror"
+cmake --build build-clang --target yoriba_net yoriba_host
 
 echo "== Package: the .deb installed, validated and removed"
 packaging/check.sh build

@@ -1,7 +1,6 @@
 #include "host/room_host.h"
 
 #include <algorithm>
-#include <mutex>
 
 #include "codec/base64.h"
 #include "host/board_history.h"
@@ -9,6 +8,7 @@
 #include "host/stop_question.h"
 #include "net/socket_layer.h"
 #include "net/tcp_server.h"
+#include "net/thread_annotations.h"
 #include "protocol/chat_entry.h"
 #include "protocol/control_message.h"
 #include "protocol/fixed_texts.h"
@@ -94,8 +94,8 @@ struct RoomHost::Impl {
   void TurnAway(ServerConnection& connection);
   bool StopHosting();
   void AddDebugLine(std::string_view message);
-  bool RosterEmpty() const;
-  size_t ListedBytes() const;
+  bool RosterEmpty() const EXCLUDES(rosterLock);
+  size_t ListedBytes() const REQUIRES(rosterLock);
 
   const Callbacks callbacks;
   int32_t ListenPort = 0;  // the switching (user-interface) thread's own
@@ -104,11 +104,11 @@ struct RoomHost::Impl {
   // alone, for a few list or name operations; released before a line is
   // queued for any connection, so never held together with the listener's
   // connection-list lock.
-  mutable std::mutex rosterLock;
-  std::vector<TSimpleClient*> Clients;  // in the order of addition; entries owned by their sessions
+  mutable Mutex rosterLock;
+  std::vector<TSimpleClient*> Clients GUARDED_BY(rosterLock);  // in the order of addition; entries owned by their sessions
   // Connections let in and being greeted, not yet listed: the roster keeps
-  // room for each as "Logging In". Guarded by the roster lock.
-  size_t arrivingGuests = 0;
+  // room for each as "Logging In".
+  size_t arrivingGuests GUARDED_BY(rosterLock) = 0;
 
   // The roster-send lock. Held while a roster line is built and queued, so
   // that rosters go out in the order they were built: without it, two
@@ -116,15 +116,15 @@ struct RoomHost::Impl {
   // everyone with a last roster that lists a departed guest. Taken before
   // the roster lock or the connection-list lock, each of them alone; never
   // waits for a socket, since queuing a line never does.
-  std::mutex rosterSendLock;
+  Mutex rosterSendLock ACQUIRED_BEFORE(rosterLock);
 
   // The board lock. Guards board. Held while a stroke piece or a clear is
   // queued for everyone and while the board is queued for a newcomer, so
   // that the newcomer's copy and what is broadcast after it add up to the
   // board everyone else has. Taken before the roster lock or the
   // connection-list lock, each of them alone; queuing never waits.
-  std::mutex boardLock;
-  BoardHistory board;
+  Mutex boardLock ACQUIRED_BEFORE(rosterLock);
+  BoardHistory board GUARDED_BY(boardLock);
 
   // Declared last so that it goes first: its destructor waits for the
   // connection threads, which use everything above.
@@ -163,7 +163,7 @@ std::unique_ptr<RoomHost::Impl::GuestSession> RoomHost::Impl::TCPSvConnect(Serve
   // the last place.
   bool admitted;
   {
-    std::lock_guard lock(rosterLock);
+    MutexLock lock(rosterLock);
     admitted = RosterLineFits(ListedBytes() + (kLoggingIn.size() + 1) - 1);
     if (admitted) ++arrivingGuests;
   }
@@ -174,7 +174,7 @@ std::unique_ptr<RoomHost::Impl::GuestSession> RoomHost::Impl::TCPSvConnect(Serve
   try {
     SendGreeting(connection, kGreeting);
   } catch (...) {
-    std::lock_guard lock(rosterLock);
+    MutexLock lock(rosterLock);
     --arrivingGuests;
     throw;
   }
@@ -183,7 +183,7 @@ std::unique_ptr<RoomHost::Impl::GuestSession> RoomHost::Impl::TCPSvConnect(Serve
   guest->client->Address = connection.LocalAddress();
   guest->client->Name = kLoggingIn;
   guest->client->Thread = &connection;
-  std::lock_guard lock(rosterLock);
+  MutexLock lock(rosterLock);
   --arrivingGuests;
   guest->client->Index = static_cast<int32_t>(Clients.size());
   Clients.push_back(guest->client.get());
@@ -225,10 +225,10 @@ void RoomHost::Impl::LogIn(GuestSession& guest, const std::string& nickname) {
   bool admitted;
   std::string name;
   {
-    std::lock_guard lock(rosterLock);
+    MutexLock lock(rosterLock);
     // Placeholders are never a listed nickname, so this guest's own does
     // not count.
-    name = UnlistedNickname(nickname, [this](std::string_view candidate) {
+    name = UnlistedNickname(nickname, [this](std::string_view candidate) REQUIRES(rosterLock) {
       return std::any_of(Clients.begin(), Clients.end(),
                          [candidate](const TSimpleClient* client) { return client->Name == candidate; });
     });
@@ -278,7 +278,7 @@ void RoomHost::Impl::RelayControlMessage(std::string_view sender, std::string_vi
 
 void RoomHost::Impl::RelayBoardMessage(std::string_view sender, std::string_view text, bool clear) {
   {
-    std::lock_guard lock(boardLock);
+    MutexLock lock(boardLock);
     std::string line = Broadcast(kHostVoice, text, MessageForm::kUnwrapped);
     if (clear) {
       board.Clear();
@@ -293,7 +293,7 @@ void RoomHost::Impl::RelayBoardMessage(std::string_view sender, std::string_view
 // roster; they count against its send queue like any line. A piece relayed
 // while the newcomer was logging in reaches it twice, drawn over itself.
 void RoomHost::Impl::SendBoard(ServerConnection& connection) {
-  std::lock_guard lock(boardLock);
+  MutexLock lock(boardLock);
   for (const std::string& line : board.Lines()) TCPSv.WriteLine(connection, line);
 }
 
@@ -301,7 +301,7 @@ void RoomHost::Impl::TCPSvDisconnect(GuestSession& guest) {
   std::unique_ptr<TSimpleClient> client = std::move(guest.client);
   std::string name;
   {
-    std::lock_guard lock(rosterLock);
+    MutexLock lock(rosterLock);
     Clients.erase(std::find(Clients.begin(), Clients.end(), client.get()));
     name = client->Name;
   }
@@ -311,7 +311,7 @@ void RoomHost::Impl::TCPSvDisconnect(GuestSession& guest) {
 }
 
 bool RoomHost::Impl::RosterEmpty() const {
-  std::lock_guard lock(rosterLock);
+  MutexLock lock(rosterLock);
   return Clients.empty();
 }
 
@@ -343,11 +343,11 @@ std::string RoomHost::Impl::Broadcast(std::string_view sender, std::string_view 
 }
 
 void RoomHost::Impl::BroadcastRoster() {
-  std::lock_guard sending(rosterSendLock);
+  MutexLock sending(rosterSendLock);
   if (RosterEmpty() || !TCPSv.Active()) return;
   std::vector<std::string> names;
   {
-    std::lock_guard lock(rosterLock);
+    MutexLock lock(rosterLock);
     names.reserve(Clients.size());
     for (const TSimpleClient* client : Clients) names.push_back(client->Name);
   }
@@ -393,7 +393,7 @@ void RoomHost::Start(int32_t port, std::string_view address, std::string_view to
   impl_->ListenPort = port;
   {
     // A new room starts with a blank board.
-    std::lock_guard lock(impl_->boardLock);
+    MutexLock lock(impl_->boardLock);
     impl_->board.Clear();
   }
   impl_->ApplyListenPort();
@@ -419,7 +419,7 @@ uint16_t RoomHost::BoundPort() const { return impl_->TCPSv.BoundPort(); }
 
 std::vector<std::string> RoomHost::RosterNames() const {
   std::vector<std::string> names;
-  std::lock_guard lock(impl_->rosterLock);
+  MutexLock lock(impl_->rosterLock);
   for (const TSimpleClient* client : impl_->Clients) names.push_back(client->Name);
   return names;
 }

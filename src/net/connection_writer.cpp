@@ -44,7 +44,7 @@ ConnectionWriter::ConnectionWriter() {
 
 ConnectionWriter::~ConnectionWriter() {
   {
-    std::lock_guard lock(lock_);
+    MutexLock lock(lock_);
     stopping_ = true;
   }
   Wake();
@@ -63,7 +63,7 @@ void ConnectionWriter::Schedule(std::vector<std::shared_ptr<ServerConnection>>& 
   if (connections.empty()) return;
   bool wake = false;
   {
-    std::lock_guard lock(lock_);
+    MutexLock lock(lock_);
     if (scheduled_.empty()) {
       scheduled_.swap(connections);
     } else {
@@ -90,7 +90,7 @@ void ConnectionWriter::Run() {
   for (;;) {
     bool sleep = false;
     {
-      std::lock_guard lock(lock_);
+      MutexLock lock(lock_);
       if (stopping_) return;
       ready.swap(scheduled_);
       sleep = ready.empty() && again.empty();
@@ -100,7 +100,7 @@ void ConnectionWriter::Run() {
     // work at hand it only collects the sockets that have room.
     const int count = epoll_wait(epollFd_, events, kEventsPerWait, sleep ? nextStallMs : 0);
     if (sleep) {
-      std::lock_guard lock(lock_);
+      MutexLock lock(lock_);
       sleeping_ = false;
     }
     const Clock::time_point now = Clock::now();

@@ -12,12 +12,12 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <unordered_map>
 #include <vector>
 
 #include "net/server_connection.h"
+#include "net/thread_annotations.h"
 
 namespace yoriba {
 
@@ -33,7 +33,7 @@ class ConnectionWriter {
   // Takes connections whose queue has just become non-empty (Enqueue gave
   // kFirst) and empties the given list. Never waits: it takes the writer's
   // own short lock and, when the thread sleeps, wakes it with an eventfd.
-  void Schedule(std::vector<std::shared_ptr<ServerConnection>>& connections);
+  void Schedule(std::vector<std::shared_ptr<ServerConnection>>& connections) EXCLUDES(lock_);
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -55,10 +55,10 @@ class ConnectionWriter {
   // The writer's lock: guards scheduled_, sleeping_ and stopping_. Taken
   // alone by the writer thread, and by Schedule under the listener's
   // connection-list lock; held only to hand the lists over.
-  std::mutex lock_;
-  std::vector<std::shared_ptr<ServerConnection>> scheduled_;
-  bool sleeping_ = false;
-  bool stopping_ = false;
+  Mutex lock_;
+  std::vector<std::shared_ptr<ServerConnection>> scheduled_ GUARDED_BY(lock_);
+  bool sleeping_ GUARDED_BY(lock_) = false;
+  bool stopping_ GUARDED_BY(lock_) = false;
 
   // The writer thread's own: connections waiting for room in their socket.
   std::unordered_map<ServerConnection*, std::shared_ptr<ServerConnection>> waiting_;

@@ -1,5 +1,7 @@
 #pragma once
 
+// Lock order: the room's roster-send or board lock, then the room's roster lock or (never both) the connection-list lock, then a connection's queue lock or the writer's lock; the address lock and an address's input-pace lock are each taken alone.
+
 // The listener: one socket on every local address (IPv6 that takes IPv4
 // guests too, or IPv4 alone on a machine without IPv6) or on one given
 // address, an accepting thread, one thread per accepted connection that
@@ -24,21 +26,15 @@
 // Each address is held to the limits of AddressLimits: a connection over
 // them gets one line and is closed at its accept, without a thread, a
 // connect event or a place in the list.
-//
-// Lock order: the connection-list lock, then a connection's queue lock or
-// the writer's lock. The address lock and an address's input-pace lock are
-// each taken alone.
 
 #include <pthread.h>
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -49,6 +45,7 @@
 #include "net/peer_address.h"
 #include "net/server_connection.h"
 #include "net/socket_error.h"
+#include "net/thread_annotations.h"
 
 namespace yoriba {
 
@@ -132,14 +129,14 @@ class TcpServer {
   //
   // The lines of all connections of one address are taken at most at this
   // rate, with bursts of up to burst lines.
-  void SetInputRate(int linesPerSecond, int burst);
+  void SetInputRate(int linesPerSecond, int burst) EXCLUDES(addressLock_);
   // Likewise their bytes, each line counted with its LF.
-  void SetInputBytes(int bytesPerSecond, int burst);
+  void SetInputBytes(int bytesPerSecond, int burst) EXCLUDES(addressLock_);
   // At most this many connections from one address at once.
-  void SetMaxPerAddress(int connections);
+  void SetMaxPerAddress(int connections) EXCLUDES(addressLock_);
   // At most this many new connections from one address per minute, after a
   // burst of AddressLimits::kConnectBurst.
-  void SetConnectRate(int perMinute);
+  void SetConnectRate(int perMinute) EXCLUDES(addressLock_);
   // A connection that has not sent a whole line this long after its
   // accept is closed; zero: no deadline. Applies to connections accepted
   // from now on.
@@ -147,14 +144,14 @@ class TcpServer {
 
   // Queues text + CR LF for one connection; throws SocketError (broken
   // pipe) when the connection is already closed.
-  void WriteLine(ServerConnection& connection, std::string_view text);
+  void WriteLine(ServerConnection& connection, std::string_view text) EXCLUDES(connectionsLock_);
 
   // Queues text + CR LF for every open connection in list order. A
   // connection whose queue would pass the limit is closed and stopped
   // instead, so it departs at once; the others still get the line.
-  void WriteLineToAll(std::string_view text);
+  void WriteLineToAll(std::string_view text) EXCLUDES(connectionsLock_);
 
-  size_t ConnectionCount() const;
+  size_t ConnectionCount() const EXCLUDES(connectionsLock_);
 
  private:
   static void* ConnectionThreadMain(void* start);
@@ -172,7 +169,8 @@ class TcpServer {
   void JoinFinishedThreads();
   static ServerConnection::OutgoingLine MakeLine(std::string_view text);
   // Under the connection-list lock: appends to one connection's queue.
-  void Enqueue(const std::shared_ptr<ServerConnection>& connection, const ServerConnection::OutgoingLine& line);
+  void Enqueue(const std::shared_ptr<ServerConnection>& connection, const ServerConnection::OutgoingLine& line)
+      REQUIRES(connectionsLock_);
 
   const Connect connect_;
   std::atomic<int32_t> port_{0};
@@ -184,9 +182,9 @@ class TcpServer {
 
   // The address lock: guards addresses_. Taken alone, by the accepting
   // thread and by a connection's thread as it is released.
-  std::mutex addressLock_;
-  AddressLimits::Settings limits_;
-  AddressLimits addresses_;
+  Mutex addressLock_;
+  AddressLimits::Settings limits_ GUARDED_BY(addressLock_);
+  AddressLimits addresses_ GUARDED_BY(addressLock_);
 
   // Listen address, listening socket and accepting thread: used by the
   // switching thread only, and by the accepting thread while it runs.
@@ -205,11 +203,11 @@ class TcpServer {
   // only a connection's queue is appended to (taking its queue lock), a
   // connection closed or stopped, and the writer handed connections (taking
   // the writer's lock); no socket is written.
-  mutable std::mutex connectionsLock_;
-  std::condition_variable connectionLeft_;
-  std::vector<std::shared_ptr<ServerConnection>> connections_;
-  std::vector<pthread_t> finished_;
-  std::vector<std::shared_ptr<ServerConnection>> newlyQueued_;  // for the writer
+  mutable Mutex connectionsLock_;
+  CondVar connectionLeft_;
+  std::vector<std::shared_ptr<ServerConnection>> connections_ GUARDED_BY(connectionsLock_);
+  std::vector<pthread_t> finished_ GUARDED_BY(connectionsLock_);
+  std::vector<std::shared_ptr<ServerConnection>> newlyQueued_ GUARDED_BY(connectionsLock_);  // for the writer
 
   // Declared last so that it goes first: connections it still holds are
   // released before the rest of the server.
