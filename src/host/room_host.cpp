@@ -180,12 +180,9 @@ std::unique_ptr<RoomHost::Impl::GuestSession> RoomHost::Impl::TCPSvConnect(Serve
   }
   auto guest = std::make_unique<GuestSession>(*this, connection);
   guest->client = std::make_unique<TSimpleClient>();
-  guest->client->Address = connection.LocalAddress();
   guest->client->Name = kLoggingIn;
-  guest->client->Thread = &connection;
   MutexLock lock(rosterLock);
   --arrivingGuests;
-  guest->client->Index = static_cast<int32_t>(Clients.size());
   Clients.push_back(guest->client.get());
   return guest;
 }
