@@ -95,7 +95,8 @@ struct RoomHost::Impl {
   bool StopHosting();
   void AddDebugLine(std::string_view message);
   bool RosterEmpty() const EXCLUDES(rosterLock);
-  size_t ListedBytes() const REQUIRES(rosterLock);
+  size_t ListedCount() const REQUIRES(rosterLock);
+  size_t ListedNameBytes() const REQUIRES(rosterLock);
 
   const Callbacks callbacks;
   int32_t ListenPort = 0;  // the switching (user-interface) thread's own
@@ -164,7 +165,7 @@ std::unique_ptr<RoomHost::Impl::GuestSession> RoomHost::Impl::TCPSvConnect(Serve
   bool admitted;
   {
     MutexLock lock(rosterLock);
-    admitted = RosterLineFits(ListedBytes() + (kLoggingIn.size() + 1) - 1);
+    admitted = RosterLineFits(RosterPayloadSize(ListedCount() + 1, ListedNameBytes() + kLoggingIn.size()));
     if (admitted) ++arrivingGuests;
   }
   if (!admitted) {
@@ -230,7 +231,7 @@ void RoomHost::Impl::LogIn(GuestSession& guest, const std::string& nickname) {
                          [candidate](const TSimpleClient* client) { return client->Name == candidate; });
     });
     // This guest's placeholder gives way to its name.
-    admitted = RosterLineFits(ListedBytes() - (kLoggingIn.size() + 1) + (name.size() + 1) - 1);
+    admitted = RosterLineFits(RosterPayloadSize(ListedCount(), ListedNameBytes() - kLoggingIn.size() + name.size()));
     if (admitted) guest.client->Name = name;
   }
   if (!admitted) {
@@ -312,11 +313,13 @@ bool RoomHost::Impl::RosterEmpty() const {
   return Clients.empty();
 }
 
-// Every listed name with the LF after it, and the room kept for those being
-// greeted: one byte more than the roster payload. Called under the roster lock.
-size_t RoomHost::Impl::ListedBytes() const {
-  size_t bytes = arrivingGuests * (kLoggingIn.size() + 1);
-  for (const TSimpleClient* client : Clients) bytes += client->Name.size() + 1;
+// The names the next roster holds: every listed one, and a placeholder
+// for each connection being greeted.
+size_t RoomHost::Impl::ListedCount() const { return Clients.size() + arrivingGuests; }
+
+size_t RoomHost::Impl::ListedNameBytes() const {
+  size_t bytes = arrivingGuests * kLoggingIn.size();
+  for (const TSimpleClient* client : Clients) bytes += client->Name.size();
   return bytes;
 }
 
