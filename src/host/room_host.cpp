@@ -16,6 +16,7 @@
 #include "protocol/nickname.h"
 #include "protocol/roster.h"
 #include "text/convert_error.h"
+#include "text/date_time.h"
 #include "text/escape.h"
 #include "text/trim.h"
 #include "token/token.h"
@@ -378,10 +379,7 @@ bool RoomHost::Impl::StopHosting() {
 }
 
 void RoomHost::Impl::AddDebugLine(std::string_view message) {
-  std::string line = callbacks.dateTimeText();
-  line += ' ';
-  line.append(message);
-  callbacks.handOverDebugLine(std::move(line));
+  callbacks.handOverDebugLine(DebugLine(callbacks.dateTimeText(), message));
 }
 
 RoomHost::RoomHost(Callbacks callbacks) : impl_(std::make_unique<Impl>(std::move(callbacks))) {}
