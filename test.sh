@@ -7,7 +7,8 @@
 #                  AddressSanitizer with UBSan. CI runs this.
 # ./test.sh quick [ctest options]
 #                  The everyday loop: builds what changed in build/ and runs
-#                  the tests as shipped, or those the ctest options pick
+#                  the tests as shipped but the slow ones and those that
+#                  build network namespaces, or those the ctest options pick
 #                  (-R NAME, -L LABEL, -LE LABEL).
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -24,6 +25,7 @@ echo "== As shipped"
 configure build -DYORIBA_BENCH=ON
 cmake --build build
 if [[ "${1:-}" == quick ]]; then
+  if (($# == 1)); then set -- quick -LE 'slow|namespaces'; fi
   exec ctest --test-dir build --output-on-failure -j2 "${@:2}"
 fi
 ctest --test-dir build --output-on-failure -j2
