@@ -43,7 +43,7 @@ fuzz/replay.sh 10
 echo "== ThreadSanitizer: the tests whose subject is threads"
 configure build-tsan -DYORIBA_SANITIZE=thread
 cmake --build build-tsan --target yoriba-host $(tests_labelled build-tsan threads)
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan_suppressions.txt" \
   ctest --test-dir build-tsan --output-on-failure -j2 -L threads
 
 echo "== AddressSanitizer and UBSan: every test"

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -30,6 +31,9 @@ TEST(HostStopTest, StoppingWithFiveHundredGuestsEndsEveryConnectionWithinFiveSec
   RaiseDescriptorLimit();
   const size_t startKiB = HeapInUseKiB();
   const size_t startDescriptors = OpenDescriptors();
+  // A sanitizer starts a helper thread of its own with the first thread the
+  // process makes: let that happen before counting.
+  std::thread([] {}).join();
   const size_t startThreads = RunningThreads();
   size_t busyKiB = 0;
   size_t busyThreads = 0;
