@@ -1,11 +1,13 @@
 #pragma once
 
-// The listener's writer: one thread that hands every connection's queued
-// bytes to its socket, all of them in one send call when the socket takes
-// them, and waits with epoll for room in the sockets that are full. A
-// connection whose socket takes nothing for the stall limit while bytes
-// wait, or whose send fails, is closed and stopped, so its thread departs;
-// nobody else ever waits for it.
+// One of the listener's writers: a thread that hands the queued bytes of
+// its share of the connections to their sockets, taking the connections in
+// turns, one gathering send call per connection and turn of at most a
+// fixed share of bytes, so that a connection that keeps getting lines
+// cannot hold the others back. It waits with epoll for room in the sockets
+// that are full. A connection whose socket takes nothing for the stall
+// limit while bytes wait, or whose send fails, is closed and stopped, so
+// its thread departs; nobody else ever waits for it.
 
 #include <sys/types.h>
 
@@ -39,7 +41,8 @@ class ConnectionWriter {
   using Clock = std::chrono::steady_clock;
 
   void Run();
-  // Sends what is queued; true when more arrived and it needs another turn.
+  // One send of what is queued; true when more waits and the socket has
+  // room for it: the connection then takes its next turn.
   bool Flush(const std::shared_ptr<ServerConnection>& connection, Clock::time_point now);
   void End(ServerConnection& connection);
   void StopWaitingForRoom(ServerConnection& connection);
@@ -60,7 +63,9 @@ class ConnectionWriter {
   bool sleeping_ GUARDED_BY(lock_) = false;
   bool stopping_ GUARDED_BY(lock_) = false;
 
-  // The writer thread's own: connections waiting for room in their socket.
+  // The writer thread's own: connections whose socket was full, watched by
+  // epoll until a send finds room for all it offers. Only a connection that
+  // epoll found with room is both here and in the list of turns.
   std::unordered_map<ServerConnection*, std::shared_ptr<ServerConnection>> waiting_;
 
   std::thread thread_;  // last: starts once everything above is ready

@@ -122,6 +122,9 @@ class ServerConnection : public std::enable_shared_from_this<ServerConnection> {
 
   const int fd_;
   const PeerAddress peer_;
+  // The listener's writer that sends for it; set before the connection is
+  // listed, never changed.
+  size_t writer_ = 0;
   std::atomic<bool> open_{true};
   std::atomic<bool> stopped_{false};
   std::atomic<Ending> ending_{Ending::kNone};

@@ -130,6 +130,10 @@ uint16_t PortOf(int fd) {
 
 TcpServer::TcpServer(Connect connect, Events events)
     : connect_(std::move(connect)), events_(std::move(events)) {
+  const size_t writers = std::max(1u, std::thread::hardware_concurrency());
+  for (size_t i = 0; i < writers; ++i) writers_.push_back(std::make_unique<ConnectionWriter>());
+  MutexLock lock(connectionsLock_);
+  newlyQueued_.resize(writers);
   spareFd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
 }
 
@@ -168,6 +172,10 @@ void TcpServer::SetConnectRate(int perMinute) {
   MutexLock lock(addressLock_);
   limits_.connectsPerMinute = perMinute;
   addresses_.SetSettings(limits_);
+}
+
+void TcpServer::SetStallLimit(std::chrono::milliseconds limit) {
+  for (const std::unique_ptr<ConnectionWriter>& writer : writers_) writer->SetStallLimit(limit);
 }
 
 void TcpServer::SwitchOn() {
@@ -307,6 +315,8 @@ void TcpServer::StartConnection(int fd, const PeerAddress& peer, std::shared_ptr
       *this, std::make_shared<ServerConnection>(fd, peer, std::move(pace), firstLineDeadline)});
   {
     MutexLock lock(connectionsLock_);
+    start->connection->writer_ = nextWriter_;
+    nextWriter_ = (nextWriter_ + 1) % writers_.size();
     connections_.push_back(start->connection);
   }
   pthread_attr_t attributes;
@@ -397,7 +407,7 @@ void TcpServer::Enqueue(const std::shared_ptr<ServerConnection>& connection,
                         const ServerConnection::OutgoingLine& line) {
   switch (connection->Enqueue(line, sendQueueLimit_.load())) {
     case ServerConnection::Queued::kFirst:
-      newlyQueued_.push_back(connection);
+      newlyQueued_[connection->writer_].push_back(connection);
       break;
     case ServerConnection::Queued::kOverLimit:
       // Too far behind: it departs like any other ending.
@@ -416,7 +426,7 @@ void TcpServer::WriteLine(ServerConnection& connection, std::string_view text) {
   MutexLock lock(connectionsLock_);
   if (!connection.Open()) throw SocketErrorFromErrno(EPIPE);
   Enqueue(connection.shared_from_this(), line);
-  writer_.Schedule(newlyQueued_);
+  ScheduleNewlyQueued();
 }
 
 void TcpServer::WriteLineToAll(std::string_view text) {
@@ -424,7 +434,11 @@ void TcpServer::WriteLineToAll(std::string_view text) {
   const ServerConnection::OutgoingLine line = MakeLine(text);
   MutexLock lock(connectionsLock_);
   for (const std::shared_ptr<ServerConnection>& connection : connections_) Enqueue(connection, line);
-  writer_.Schedule(newlyQueued_);
+  ScheduleNewlyQueued();
+}
+
+void TcpServer::ScheduleNewlyQueued() {
+  for (size_t i = 0; i < writers_.size(); ++i) writers_[i]->Schedule(newlyQueued_[i]);
 }
 
 size_t TcpServer::ConnectionCount() const {

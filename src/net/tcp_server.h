@@ -11,7 +11,8 @@
 //   session) -> Execute, again and again until the connection is stopped ->
 //   Disconnect -> leaves the list -> connection closed and released,
 //
-// and one writer thread that sends what is queued for the connections.
+// and writer threads, one per core, each sending what is queued for a fixed
+// share of the connections (a connection keeps its writer for life).
 //
 // A connect that throws or makes no session ends the connection (no
 // Execute, no Disconnect) once the lines queued for it have gone out. An
@@ -120,7 +121,7 @@ class TcpServer {
   void SetSendQueueLimit(size_t bytes) { sendQueueLimit_.store(bytes); }
   // A connection that has had bytes waiting and its socket has taken none
   // for this long is closed and stopped (5 s by default).
-  void SetStallLimit(std::chrono::milliseconds limit) { writer_.SetStallLimit(limit); }
+  void SetStallLimit(std::chrono::milliseconds limit);
   // Connections accepted from now on have their lines read at most at this
   // rate, with bursts of up to burst lines; 0 reads them as they come.
   // Every limit below applies to addresses first seen from now on (an
@@ -171,6 +172,9 @@ class TcpServer {
   // Under the connection-list lock: appends to one connection's queue.
   void Enqueue(const std::shared_ptr<ServerConnection>& connection, const ServerConnection::OutgoingLine& line)
       REQUIRES(connectionsLock_);
+  // Hands the writers the connections whose queues have just become
+  // non-empty.
+  void ScheduleNewlyQueued() REQUIRES(connectionsLock_);
 
   const Connect connect_;
   std::atomic<int32_t> port_{0};
@@ -198,8 +202,8 @@ class TcpServer {
 
   // The connection-list lock. Guards connections_ (the live connections in
   // the order of their accept), finished_ (threads that left the list and
-  // wait to be joined) and newlyQueued_, and orders every line queued for a
-  // connection. Never held together with the room's roster lock. Under it
+  // wait to be joined), newlyQueued_ (one list per writer) and
+  // nextWriter_, and orders every line queued for a connection. Never held together with the room's roster lock. Under it
   // only a connection's queue is appended to (taking its queue lock), a
   // connection closed or stopped, and the writer handed connections (taking
   // the writer's lock); no socket is written.
@@ -207,11 +211,12 @@ class TcpServer {
   CondVar connectionLeft_;
   std::vector<std::shared_ptr<ServerConnection>> connections_ GUARDED_BY(connectionsLock_);
   std::vector<pthread_t> finished_ GUARDED_BY(connectionsLock_);
-  std::vector<std::shared_ptr<ServerConnection>> newlyQueued_ GUARDED_BY(connectionsLock_);  // for the writer
+  std::vector<std::vector<std::shared_ptr<ServerConnection>>> newlyQueued_ GUARDED_BY(connectionsLock_);
+  size_t nextWriter_ GUARDED_BY(connectionsLock_) = 0;  // of the next accepted connection
 
-  // Declared last so that it goes first: connections it still holds are
-  // released before the rest of the server.
-  ConnectionWriter writer_;
+  // Declared last so that they go first: connections they still hold are
+  // released before the rest of the server. Fixed from construction on.
+  std::vector<std::unique_ptr<ConnectionWriter>> writers_;
 };
 
 }  // namespace yoriba
