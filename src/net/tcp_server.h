@@ -1,6 +1,6 @@
 #pragma once
 
-// Lock order: the room's roster-send or board lock, then the room's roster lock or (never both) the connection-list lock, then a connection's queue lock or the writer's lock; the address lock and an address's input-pace lock are each taken alone.
+// Lock order: the room's roster-send or board lock, then the room's roster lock or (never both) the connection-list lock, then a connection's queue lock or a writer's lock; the address lock and an address's input-pace lock are each taken alone.
 
 // The listener: one socket on every local address (IPv6 that takes IPv4
 // guests too, or IPv4 alone on a machine without IPv6) or on one given
@@ -203,10 +203,11 @@ class TcpServer {
   // The connection-list lock. Guards connections_ (the live connections in
   // the order of their accept), finished_ (threads that left the list and
   // wait to be joined), newlyQueued_ (one list per writer) and
-  // nextWriter_, and orders every line queued for a connection. Never held together with the room's roster lock. Under it
-  // only a connection's queue is appended to (taking its queue lock), a
-  // connection closed or stopped, and the writer handed connections (taking
-  // the writer's lock); no socket is written.
+  // nextWriter_, and orders every line queued for a connection. Never held
+  // together with the room's roster lock. Under it only a connection's
+  // queue is appended to (taking its queue lock), a connection closed or
+  // stopped, and a writer handed connections (taking that writer's lock);
+  // no socket is written.
   mutable Mutex connectionsLock_;
   CondVar connectionLeft_;
   std::vector<std::shared_ptr<ServerConnection>> connections_ GUARDED_BY(connectionsLock_);
