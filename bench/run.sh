@@ -38,7 +38,7 @@ no_address_limits=(--input-rate 0 --input-bytes 0 --max-per-address 0 --connect-
 load() {
   local target=$1 guests=$2 speakers=$3 lines=$4 rate=$5
   shift 5
-  local file="$out/$target-$guests-$rate${1:+-laggards}.txt" raw=()
+  local file="$out/$target-$guests-$rate$tag${1:+-laggards}.txt" raw=()
   if [[ $target == yoriba ]]; then
     start_yoriba_host "$build/yoriba-host" "${no_address_limits[@]}"
   else
@@ -55,12 +55,24 @@ load() {
 
 # Lines per speaker at full speed, so that each run delivers about a million lines.
 declare -A full_lines=([10]=5000 [100]=1000 [1000]=100)
+tag=
 for guests in 10 100 1000; do
   for target in yoriba ncat; do
     load "$target" "$guests" 10 "${full_lines[$guests]}" 0
     load "$target" "$guests" 10 300 100
   done
 done
+
+# Steady state at full speed: long enough runs (2 and 5 million lines) that
+# logins and the first and last lines weigh little.
+declare -A steady_lines=([100]=2000 [1000]=500)
+tag=-steady
+for guests in 100 1000; do
+  for target in yoriba ncat; do
+    load "$target" "$guests" 10 "${steady_lines[$guests]}" 0
+  done
+done
+tag=
 
 # 100 paced guests, 400-byte padding so that about 0.6 MB a second goes to
 # each guest, one that stops reading and one that reads 1 KB a second: the
@@ -94,21 +106,29 @@ echo "Load: delivered lines/s = lines received by all guests / wall time; pairs 
 echo
 echo "| guests | load (10 speakers) | yoriba-host lines/s | ncat --chat lines/s | ratio | p50 ms | p99 ms | lost | reordered | login s | peak RSS MiB |"
 echo "|---|---|---|---|---|---|---|---|---|---|---|"
+rows=()
 for guests in 10 100 1000; do
-  for rate in 0 100; do
-    y="$out/yoriba-$guests-$rate.txt"
-    n="$out/ncat-$guests-$rate.txt"
-    if [[ $rate == 0 ]]; then what="full speed, ${full_lines[$guests]} lines each"; else what="100 lines/s each, 300 lines"; fi
-    printf "| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n" "$guests" "$what" \
-      "$(field lines_per_s "$y")" "$(field lines_per_s "$n")" \
-      "$(ratio "$(field lines_per_s "$y")" "$(field lines_per_s "$n")")" \
-      "$(pair "$(ms "$(field p50_us "$y")")" "$(ms "$(field p50_us "$n")")")" \
-      "$(pair "$(ms "$(field p99_us "$y")")" "$(ms "$(field p99_us "$n")")")" \
-      "$(pair "$(field lost "$y")" "$(field lost "$n")")" \
-      "$(pair "$(field reordered "$y")" "$(field reordered "$n")")" \
-      "$(pair "$(field login_s "$y")" "$(field login_s "$n")")" \
-      "$(pair "$(mib "$(field host_peak_kib "$y")")" "$(mib "$(field host_peak_kib "$n")")")"
-  done
+  rows+=("$guests 0" "$guests 100")
+  if [[ -n "${steady_lines[$guests]:-}" ]]; then rows+=("$guests 0-steady"); fi
+done
+for row in "${rows[@]}"; do
+  read -r guests rate <<<"$row"
+  y="$out/yoriba-$guests-$rate.txt"
+  n="$out/ncat-$guests-$rate.txt"
+  case $rate in
+    0) what="full speed, ${full_lines[$guests]} lines each" ;;
+    0-steady) what="full speed, steady state, ${steady_lines[$guests]} lines each" ;;
+    *) what="100 lines/s each, 300 lines" ;;
+  esac
+  printf "| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n" "$guests" "$what" \
+    "$(field lines_per_s "$y")" "$(field lines_per_s "$n")" \
+    "$(ratio "$(field lines_per_s "$y")" "$(field lines_per_s "$n")")" \
+    "$(pair "$(ms "$(field p50_us "$y")")" "$(ms "$(field p50_us "$n")")")" \
+    "$(pair "$(ms "$(field p99_us "$y")")" "$(ms "$(field p99_us "$n")")")" \
+    "$(pair "$(field lost "$y")" "$(field lost "$n")")" \
+    "$(pair "$(field reordered "$y")" "$(field reordered "$n")")" \
+    "$(pair "$(field login_s "$y")" "$(field login_s "$n")")" \
+    "$(pair "$(mib "$(field host_peak_kib "$y")")" "$(mib "$(field host_peak_kib "$n")")")"
 done
 echo
 echo "Paced with laggards: 100 guests, 10 speakers x 100 lines/s, 1500 lines, 400-byte padding, one stopped and one 1 KB/s reader:"

@@ -1,7 +1,6 @@
 #include "host/room_host.h"
 
 #include <algorithm>
-#include <mutex>
 
 #include "codec/base64.h"
 #include "host/ban_list.h"
@@ -10,6 +9,7 @@
 #include "host/stop_question.h"
 #include "net/socket_layer.h"
 #include "net/tcp_server.h"
+#include "net/thread_annotations.h"
 #include "protocol/chat_entry.h"
 #include "protocol/control_message.h"
 #include "protocol/fixed_texts.h"
@@ -17,6 +17,7 @@
 #include "protocol/nickname.h"
 #include "protocol/roster.h"
 #include "text/convert_error.h"
+#include "text/date_time.h"
 #include "text/escape.h"
 #include "text/trim.h"
 #include "token/token.h"
@@ -101,8 +102,9 @@ struct RoomHost::Impl {
   size_t KickWhere(const std::function<bool(const TSimpleClient&)>& match);
   bool StopHosting();
   void AddDebugLine(std::string_view message);
-  bool RosterEmpty() const;
-  size_t ListedBytes() const;
+  bool RosterEmpty() const EXCLUDES(rosterLock);
+  size_t ListedCount() const REQUIRES(rosterLock);
+  size_t ListedNameBytes() const REQUIRES(rosterLock);
 
   const Callbacks callbacks;
   int32_t ListenPort = 0;  // the switching (user-interface) thread's own
@@ -111,11 +113,11 @@ struct RoomHost::Impl {
   // alone, for a few list or name operations; released before a line is
   // queued for any connection, so never held together with the listener's
   // connection-list lock.
-  mutable std::mutex rosterLock;
-  std::vector<TSimpleClient*> Clients;  // in the order of addition; entries owned by their sessions
+  mutable Mutex rosterLock;
+  std::vector<TSimpleClient*> Clients GUARDED_BY(rosterLock);  // in the order of addition; entries owned by their sessions
   // Connections let in and being greeted, not yet listed: the roster keeps
-  // room for each as "Logging In". Guarded by the roster lock.
-  size_t arrivingGuests = 0;
+  // room for each as "Logging In".
+  size_t arrivingGuests GUARDED_BY(rosterLock) = 0;
 
   // The roster-send lock. Held while a roster line is built and queued, so
   // that rosters go out in the order they were built: without it, two
@@ -123,15 +125,15 @@ struct RoomHost::Impl {
   // everyone with a last roster that lists a departed guest. Taken before
   // the roster lock or the connection-list lock, each of them alone; never
   // waits for a socket, since queuing a line never does.
-  std::mutex rosterSendLock;
+  Mutex rosterSendLock ACQUIRED_BEFORE(rosterLock);
 
   // The board lock. Guards board. Held while a stroke piece or a clear is
   // queued for everyone and while the board is queued for a newcomer, so
   // that the newcomer's copy and what is broadcast after it add up to the
   // board everyone else has. Taken before the roster lock or the
   // connection-list lock, each of them alone; queuing never waits.
-  std::mutex boardLock;
-  BoardHistory board;
+  Mutex boardLock ACQUIRED_BEFORE(rosterLock);
+  BoardHistory board GUARDED_BY(boardLock);
 
   BanList bans;
   uint64_t lastGuestId = 0;  // guarded by the roster lock
@@ -174,8 +176,8 @@ std::unique_ptr<RoomHost::Impl::GuestSession> RoomHost::Impl::TCPSvConnect(Serve
   // the last place.
   bool admitted;
   {
-    std::lock_guard lock(rosterLock);
-    admitted = RosterLineFits(ListedBytes() + (kLoggingIn.size() + 1) - 1);
+    MutexLock lock(rosterLock);
+    admitted = RosterLineFits(RosterPayloadSize(ListedCount() + 1, ListedNameBytes() + kLoggingIn.size()));
     if (admitted) ++arrivingGuests;
   }
   if (!admitted) {
@@ -185,23 +187,21 @@ std::unique_ptr<RoomHost::Impl::GuestSession> RoomHost::Impl::TCPSvConnect(Serve
   try {
     SendGreeting(connection, kGreeting);
   } catch (...) {
-    std::lock_guard lock(rosterLock);
+    MutexLock lock(rosterLock);
     --arrivingGuests;
     throw;
   }
   auto guest = std::make_unique<GuestSession>(*this, connection);
   guest->client = std::make_unique<TSimpleClient>();
-  guest->client->Address = connection.LocalAddress();
   guest->client->Name = kLoggingIn;
   guest->client->Thread = &connection;
   guest->client->PeerSocket = connection.PeerSocketAddress();
   guest->client->Peer = PeerAddressText(guest->client->PeerSocket);
   uint64_t id;
   {
-    std::lock_guard lock(rosterLock);
+    MutexLock lock(rosterLock);
     --arrivingGuests;
     id = guest->client->Id = ++lastGuestId;
-    guest->client->Index = static_cast<int32_t>(Clients.size());
     Clients.push_back(guest->client.get());
   }
   // A ban made since the accept did not find this guest listed; a ban made
@@ -247,15 +247,15 @@ void RoomHost::Impl::LogIn(GuestSession& guest, const std::string& nickname) {
   bool admitted;
   std::string name;
   {
-    std::lock_guard lock(rosterLock);
+    MutexLock lock(rosterLock);
     // Placeholders are never a listed nickname, so this guest's own does
     // not count.
-    name = UnlistedNickname(nickname, [this](std::string_view candidate) {
+    name = UnlistedNickname(nickname, [this](std::string_view candidate) REQUIRES(rosterLock) {
       return std::any_of(Clients.begin(), Clients.end(),
                          [candidate](const TSimpleClient* client) { return client->Name == candidate; });
     });
     // This guest's placeholder gives way to its name.
-    admitted = RosterLineFits(ListedBytes() - (kLoggingIn.size() + 1) + (name.size() + 1) - 1);
+    admitted = RosterLineFits(RosterPayloadSize(ListedCount(), ListedNameBytes() - kLoggingIn.size() + name.size()));
     if (admitted) guest.client->Name = name;
   }
   if (!admitted) {
@@ -300,7 +300,7 @@ void RoomHost::Impl::RelayControlMessage(std::string_view sender, std::string_vi
 
 void RoomHost::Impl::RelayBoardMessage(std::string_view sender, std::string_view text, bool clear) {
   {
-    std::lock_guard lock(boardLock);
+    MutexLock lock(boardLock);
     std::string line = Broadcast(kHostVoice, text, MessageForm::kUnwrapped);
     if (clear) {
       board.Clear();
@@ -315,7 +315,7 @@ void RoomHost::Impl::RelayBoardMessage(std::string_view sender, std::string_view
 // roster; they count against its send queue like any line. A piece relayed
 // while the newcomer was logging in reaches it twice, drawn over itself.
 void RoomHost::Impl::SendBoard(ServerConnection& connection) {
-  std::lock_guard lock(boardLock);
+  MutexLock lock(boardLock);
   for (const std::string& line : board.Lines()) TCPSv.WriteLine(connection, line);
 }
 
@@ -324,7 +324,7 @@ void RoomHost::Impl::TCPSvDisconnect(GuestSession& guest) {
   std::string name;
   bool kicked;
   {
-    std::lock_guard lock(rosterLock);
+    MutexLock lock(rosterLock);
     Clients.erase(std::find(Clients.begin(), Clients.end(), client.get()));
     name = client->Name;
     kicked = client->Kicked;
@@ -336,15 +336,17 @@ void RoomHost::Impl::TCPSvDisconnect(GuestSession& guest) {
 }
 
 bool RoomHost::Impl::RosterEmpty() const {
-  std::lock_guard lock(rosterLock);
+  MutexLock lock(rosterLock);
   return Clients.empty();
 }
 
-// Every listed name with the LF after it, and the room kept for those being
-// greeted: one byte more than the roster payload. Called under the roster lock.
-size_t RoomHost::Impl::ListedBytes() const {
-  size_t bytes = arrivingGuests * (kLoggingIn.size() + 1);
-  for (const TSimpleClient* client : Clients) bytes += client->Name.size() + 1;
+// The names the next roster holds: every listed one, and a placeholder
+// for each connection being greeted.
+size_t RoomHost::Impl::ListedCount() const { return Clients.size() + arrivingGuests; }
+
+size_t RoomHost::Impl::ListedNameBytes() const {
+  size_t bytes = arrivingGuests * kLoggingIn.size();
+  for (const TSimpleClient* client : Clients) bytes += client->Name.size();
   return bytes;
 }
 
@@ -368,11 +370,11 @@ std::string RoomHost::Impl::Broadcast(std::string_view sender, std::string_view 
 }
 
 void RoomHost::Impl::BroadcastRoster() {
-  std::lock_guard sending(rosterSendLock);
+  MutexLock sending(rosterSendLock);
   if (RosterEmpty() || !TCPSv.Active()) return;
   std::vector<std::string> names;
   {
-    std::lock_guard lock(rosterLock);
+    MutexLock lock(rosterLock);
     names.reserve(Clients.size());
     for (const TSimpleClient* client : Clients) names.push_back(client->Name);
   }
@@ -414,7 +416,7 @@ size_t RoomHost::Impl::KickWhere(const std::function<bool(const TSimpleClient&)>
   std::vector<std::shared_ptr<ServerConnection>> ending;
   std::vector<std::string> lines;
   {
-    std::lock_guard lock(rosterLock);
+    MutexLock lock(rosterLock);
     for (TSimpleClient* client : Clients) {
       if (client->Kicked || !match(*client)) continue;
       client->Kicked = true;
@@ -435,10 +437,7 @@ bool RoomHost::Impl::StopHosting() {
 }
 
 void RoomHost::Impl::AddDebugLine(std::string_view message) {
-  std::string line = callbacks.dateTimeText();
-  line += ' ';
-  line.append(message);
-  callbacks.handOverDebugLine(std::move(line));
+  callbacks.handOverDebugLine(DebugLine(callbacks.dateTimeText(), message));
 }
 
 RoomHost::RoomHost(Callbacks callbacks) : impl_(std::make_unique<Impl>(std::move(callbacks))) {}
@@ -450,7 +449,7 @@ void RoomHost::Start(int32_t port, std::string_view address, std::string_view to
   impl_->ListenPort = port;
   {
     // A new room starts with a blank board.
-    std::lock_guard lock(impl_->boardLock);
+    MutexLock lock(impl_->boardLock);
     impl_->board.Clear();
   }
   // Bans from the window last as long as the room.
@@ -478,14 +477,14 @@ uint16_t RoomHost::BoundPort() const { return impl_->TCPSv.BoundPort(); }
 
 std::vector<std::string> RoomHost::RosterNames() const {
   std::vector<std::string> names;
-  std::lock_guard lock(impl_->rosterLock);
+  MutexLock lock(impl_->rosterLock);
   for (const TSimpleClient* client : impl_->Clients) names.push_back(client->Name);
   return names;
 }
 
 std::vector<RoomHost::Guest> RoomHost::Guests() const {
   std::vector<Guest> guests;
-  std::lock_guard lock(impl_->rosterLock);
+  MutexLock lock(impl_->rosterLock);
   for (const TSimpleClient* client : impl_->Clients) guests.push_back({client->Id, client->Name, client->Peer});
   return guests;
 }
@@ -498,7 +497,7 @@ bool RoomHost::Ban(uint64_t id) {
   bool listed = false;
   std::optional<BanRange> range;
   {
-    std::lock_guard lock(impl_->rosterLock);
+    MutexLock lock(impl_->rosterLock);
     for (const TSimpleClient* client : impl_->Clients) {
       if (client->Id != id) continue;
       listed = true;

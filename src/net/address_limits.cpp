@@ -8,7 +8,7 @@ InputPace::InputPace(int linesPerSecond, int lineBurst, int bytesPerSecond, int 
     : lines_(linesPerSecond, lineBurst), bytes_(bytesPerSecond, byteBurst) {}
 
 InputPace::Clock::duration InputPace::Take(Clock::time_point now, size_t bytes) {
-  std::lock_guard lock(lock_);
+  MutexLock lock(lock_);
   // Neither allowance is charged unless both let the line through.
   const Clock::duration wait = std::max(lines_.Wait(now), bytes_.Wait(now));
   if (wait != Clock::duration::zero()) return wait;
@@ -18,7 +18,7 @@ InputPace::Clock::duration InputPace::Take(Clock::time_point now, size_t bytes) 
 }
 
 bool InputPace::Full(Clock::time_point now) const {
-  std::lock_guard lock(lock_);
+  MutexLock lock(lock_);
   return lines_.Full(now) && bytes_.Full(now);
 }
 

@@ -14,10 +14,10 @@
 #include <cstddef>
 #include <map>
 #include <memory>
-#include <mutex>
 
 #include "net/line_pacer.h"
 #include "net/peer_address.h"
+#include "net/thread_annotations.h"
 
 namespace yoriba {
 
@@ -35,9 +35,9 @@ class InputPace {
   bool Full(Clock::time_point now) const;
 
  private:
-  mutable std::mutex lock_;  // guards both pacers; nothing else is locked under it
-  LinePacer lines_;
-  LinePacer bytes_;
+  mutable Mutex lock_;  // guards both pacers; nothing else is locked under it
+  LinePacer lines_ GUARDED_BY(lock_);
+  LinePacer bytes_ GUARDED_BY(lock_);
 };
 
 class AddressLimits {

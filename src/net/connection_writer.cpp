@@ -18,6 +18,8 @@ namespace {
 constexpr int kEventsPerWait = 256;
 // Lines handed to one send call at most (the system's limit is 1024).
 constexpr size_t kPartsPerSend = 256;
+// Bytes offered to one connection's socket per turn, at most a line more.
+constexpr size_t kBytesPerTurn = 64 * 1024;
 
 }  // namespace
 
@@ -44,7 +46,7 @@ ConnectionWriter::ConnectionWriter() {
 
 ConnectionWriter::~ConnectionWriter() {
   {
-    std::lock_guard lock(lock_);
+    MutexLock lock(lock_);
     stopping_ = true;
   }
   Wake();
@@ -63,7 +65,7 @@ void ConnectionWriter::Schedule(std::vector<std::shared_ptr<ServerConnection>>& 
   if (connections.empty()) return;
   bool wake = false;
   {
-    std::lock_guard lock(lock_);
+    MutexLock lock(lock_);
     if (scheduled_.empty()) {
       scheduled_.swap(connections);
     } else {
@@ -83,27 +85,29 @@ void ConnectionWriter::Wake() {
 }
 
 void ConnectionWriter::Run() {
-  std::vector<std::shared_ptr<ServerConnection>> ready;
-  std::vector<std::shared_ptr<ServerConnection>> again;  // had more queued after their turn
+  // Connections with bytes to send and room in their socket, in the order
+  // of their turns; each gets one send per turn.
+  std::vector<std::shared_ptr<ServerConnection>> turn;
+  std::vector<std::shared_ptr<ServerConnection>> next;
   epoll_event events[kEventsPerWait];
   int nextStallMs = -1;
   for (;;) {
     bool sleep = false;
     {
-      std::lock_guard lock(lock_);
+      MutexLock lock(lock_);
       if (stopping_) return;
-      ready.swap(scheduled_);
-      sleep = ready.empty() && again.empty();
+      turn.insert(turn.end(), scheduled_.begin(), scheduled_.end());
+      scheduled_.clear();
+      sleep = turn.empty();
       sleeping_ = sleep;
     }
     // Sleeps until woken, a full socket has room, or a stall is due; with
     // work at hand it only collects the sockets that have room.
     const int count = epoll_wait(epollFd_, events, kEventsPerWait, sleep ? nextStallMs : 0);
     if (sleep) {
-      std::lock_guard lock(lock_);
+      MutexLock lock(lock_);
       sleeping_ = false;
     }
-    const Clock::time_point now = Clock::now();
     for (int i = 0; i < count; ++i) {
       if (events[i].data.ptr == nullptr) {
         uint64_t drained = 0;
@@ -112,19 +116,16 @@ void ConnectionWriter::Run() {
       }
       const auto found = waiting_.find(static_cast<ServerConnection*>(events[i].data.ptr));
       if (found == waiting_.end()) continue;
-      const std::shared_ptr<ServerConnection> connection = found->second;
-      if (Flush(connection, now)) again.push_back(connection);
+      // Its turn back; epoll keeps watching it until a send finds room
+      // for everything offered.
+      turn.push_back(found->second);
     }
-    // One send per connection and turn, so that a connection that keeps
-    // getting lines cannot hold the others back.
-    for (std::shared_ptr<ServerConnection>& connection : again) {
-      if (Flush(connection, now)) ready.push_back(std::move(connection));
+    const Clock::time_point now = Clock::now();
+    for (std::shared_ptr<ServerConnection>& connection : turn) {
+      if (Flush(connection, now)) next.push_back(std::move(connection));
     }
-    again.clear();
-    for (std::shared_ptr<ServerConnection>& connection : ready) {
-      if (Flush(connection, now)) again.push_back(std::move(connection));
-    }
-    ready.clear();
+    turn.swap(next);
+    next.clear();
     nextStallMs = EndStalled(Clock::now());
   }
 }
@@ -136,51 +137,56 @@ bool ConnectionWriter::Flush(const std::shared_ptr<ServerConnection>& shared, Cl
     return false;
   }
   connection.TakeQueued();
-  bool progress = false;
+  if (connection.AllSent()) return connection.MoreQueued();
+
+  // Everything waiting in one call, up to the share of one turn, so that a
+  // connection that keeps getting lines cannot hold the others back.
   iovec parts[kPartsPerSend];
-  while (!connection.AllSent()) {
-    // Everything waiting in one call, as far as one call can carry it.
-    size_t count = 0;
-    for (const ServerConnection::OutgoingLine& line : connection.sending_) {
-      if (count == kPartsPerSend) break;
-      parts[count].iov_base = const_cast<char*>(line->data());
-      parts[count].iov_len = line->size();
-      ++count;
-    }
-    parts[0].iov_base = static_cast<char*>(parts[0].iov_base) + connection.sentOfFirst_;
-    parts[0].iov_len -= connection.sentOfFirst_;
-    msghdr message{};
-    message.msg_iov = parts;
-    message.msg_iovlen = count;
-    const ssize_t sent = sendmsg(connection.fd_, &message, MSG_DONTWAIT | MSG_NOSIGNAL);
-    if (sent > 0) {
-      connection.Sent(static_cast<size_t>(sent));
-      progress = true;
-      continue;
-    }
-    if (sent < 0 && errno == EINTR) continue;
-    if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+  size_t count = 0;
+  size_t offered = 0;
+  size_t skip = connection.sentOfFirst_;
+  for (const ServerConnection::OutgoingLine& line : connection.sending_) {
+    if (count == kPartsPerSend || offered >= kBytesPerTurn) break;
+    parts[count].iov_base = const_cast<char*>(line->data()) + skip;
+    parts[count].iov_len = line->size() - skip;
+    offered += parts[count].iov_len;
+    skip = 0;
+    ++count;
+  }
+  msghdr message{};
+  message.msg_iov = parts;
+  message.msg_iovlen = count;
+  ssize_t sent;
+  do {
+    sent = sendmsg(connection.fd_, &message, MSG_DONTWAIT | MSG_NOSIGNAL);
+  } while (sent < 0 && errno == EINTR);
+  if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
     End(connection);  // broken or reset: it departs at once
     return false;
   }
-
-  if (!connection.AllSent()) {
-    if (progress || !connection.waitingForRoom_) connection.lastProgress_ = now;
-    if (!connection.waitingForRoom_) {
-      epoll_event room{};
-      room.events = EPOLLOUT;
-      room.data.ptr = &connection;
-      if (epoll_ctl(epollFd_, EPOLL_CTL_ADD, connection.fd_, &room) != 0) {
-        End(connection);
-        return false;
-      }
-      connection.waitingForRoom_ = true;
-      waiting_.emplace(&connection, shared);
-    }
-    return false;  // epoll calls it back when the socket has room
+  if (sent > 0) connection.Sent(static_cast<size_t>(sent));
+  if (sent == static_cast<ssize_t>(offered)) {
+    // The socket took all it was offered: more next turn, if there is
+    // more, from the turns, not from epoll.
+    if (connection.waitingForRoom_) StopWaitingForRoom(connection);
+    return !connection.AllSent() || connection.MoreQueued();
   }
-  if (connection.waitingForRoom_) StopWaitingForRoom(connection);
-  return connection.MoreQueued();
+
+  // The socket is full: epoll gives the connection its turn back when it
+  // has room. The stall clock runs from the last byte it took, or from when
+  // it first had to wait.
+  if (sent > 0 || !connection.waitingForRoom_) connection.lastProgress_ = now;
+  if (connection.waitingForRoom_) return false;
+  epoll_event room{};
+  room.events = EPOLLOUT;
+  room.data.ptr = &connection;
+  if (epoll_ctl(epollFd_, EPOLL_CTL_ADD, connection.fd_, &room) != 0) {
+    End(connection);
+    return false;
+  }
+  connection.waitingForRoom_ = true;
+  waiting_.emplace(&connection, shared);
+  return false;
 }
 
 void ConnectionWriter::End(ServerConnection& connection) {

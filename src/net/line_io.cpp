@@ -1,35 +1,21 @@
 #include "net/line_io.h"
 
-#include <poll.h>
 #include <sys/socket.h>
 
 #include <cerrno>
-#include <chrono>
 
 #include "protocol/line_reader.h"
 
 namespace yoriba {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// Milliseconds left until deadline, rounded up; 0 once it has passed.
-int RemainingMs(Clock::time_point deadline) {
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
-}
-
 // Sends the parts whole, in order; the parts are used up as they go.
-int SendParts(int fd, iovec* part, size_t partCount, int timeoutMs) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-
+int SendParts(int fd, iovec* part, size_t partCount) {
   while (partCount > 0) {
     msghdr message{};
     message.msg_iov = part;
     message.msg_iovlen = partCount;
-    // Non-blocking sends with poll in between, so the time limit holds
-    // while the descriptor itself stays blocking for its reader.
-    const ssize_t sent = sendmsg(fd, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+    const ssize_t sent = sendmsg(fd, &message, MSG_NOSIGNAL);
     if (sent >= 0) {
       size_t left = static_cast<size_t>(sent);
       while (partCount > 0 && left >= part->iov_len) {
@@ -43,27 +29,18 @@ int SendParts(int fd, iovec* part, size_t partCount, int timeoutMs) {
       }
       continue;
     }
-    if (errno == EINTR) continue;
-    if (errno != EAGAIN && errno != EWOULDBLOCK) return errno;
-
-    int waitMs = -1;
-    if (timeoutMs >= 0) {
-      waitMs = RemainingMs(deadline);
-      if (waitMs == 0) return ETIMEDOUT;
-    }
-    pollfd writable{fd, POLLOUT, 0};
-    if (poll(&writable, 1, waitMs) < 0 && errno != EINTR) return errno;
+    if (errno != EINTR) return errno;
   }
   return 0;
 }
 
 }  // namespace
 
-int SendLine(int fd, std::string_view text, int timeoutMs) {
+int SendLine(int fd, std::string_view text) {
   static constexpr char kLineEnd[] = "\r\n";
   iovec parts[2] = {{const_cast<char*>(text.data()), text.size()},
                     {const_cast<char*>(kLineEnd), 2}};
-  return SendParts(fd, parts, 2, timeoutMs);
+  return SendParts(fd, parts, 2);
 }
 
 ReceiveResult ReceiveInto(int fd, LineReader& reader, bool dontWait) {

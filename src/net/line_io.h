@@ -10,11 +10,9 @@ namespace yoriba {
 
 class LineReader;
 
-// Sends text followed by CR LF, whole: one send call when the socket takes
-// it all, more on partial writes. Never raises SIGPIPE. With timeoutMs >= 0
-// the whole line must be handed over within that time. Returns 0, or the
-// errno of the failure (ETIMEDOUT when the time ran out).
-int SendLine(int fd, std::string_view text, int timeoutMs);
+// Sends text followed by CR LF, whole, on a blocking socket: one send call
+// when the socket takes it all, more on partial writes. Never raises SIGPIPE. Returns 0, or the errno of the failure.
+int SendLine(int fd, std::string_view text);
 
 enum class ReceiveResult { kData, kClosed, kFailed };
 

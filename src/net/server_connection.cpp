@@ -62,7 +62,7 @@ bool ServerConnection::AwaitFirstLine() {
 void ServerConnection::Close() {
   open_.store(false);
   ::shutdown(fd_, SHUT_RDWR);
-  std::lock_guard lock(queueLock_);
+  MutexLock lock(queueLock_);
   std::deque<OutgoingLine>().swap(queued_);
   queuedBytes_ = 0;
 }
@@ -70,7 +70,7 @@ void ServerConnection::Close() {
 void ServerConnection::CloseWhenSent() {
   Stop();
   {
-    std::lock_guard lock(queueLock_);
+    MutexLock lock(queueLock_);
     closeWhenSent_ = true;
     if (scheduled_) return;  // the writer closes it after the last byte
   }
@@ -98,7 +98,7 @@ std::string ServerConnection::LocalAddress() const {
 }
 
 ServerConnection::Queued ServerConnection::Enqueue(const OutgoingLine& line, size_t limit) {
-  std::lock_guard lock(queueLock_);
+  MutexLock lock(queueLock_);
   if (!Open() || closeWhenSent_) return Queued::kClosed;
   if (queuedBytes_ + taken_.load() + line->size() > limit) return Queued::kOverLimit;
   queued_.push_back(line);
@@ -109,7 +109,7 @@ ServerConnection::Queued ServerConnection::Enqueue(const OutgoingLine& line, siz
 }
 
 void ServerConnection::TakeQueued() {
-  std::lock_guard lock(queueLock_);
+  MutexLock lock(queueLock_);
   if (sending_.empty()) {
     sending_.swap(queued_);
   } else {
@@ -134,7 +134,7 @@ void ServerConnection::Sent(size_t bytes) {
 
 bool ServerConnection::MoreQueued() {
   {
-    std::lock_guard lock(queueLock_);
+    MutexLock lock(queueLock_);
     if (!queued_.empty()) return true;
     scheduled_ = false;
     if (!closeWhenSent_) return false;
@@ -148,7 +148,7 @@ void ServerConnection::DropQueue() {
   sentOfFirst_ = 0;
   unsent_ = 0;
   taken_.store(0);
-  std::lock_guard lock(queueLock_);
+  MutexLock lock(queueLock_);
   std::deque<OutgoingLine>().swap(queued_);
   queuedBytes_ = 0;
   scheduled_ = false;

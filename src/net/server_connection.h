@@ -12,13 +12,13 @@
 #include <chrono>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "net/address_limits.h"
 #include "net/peer_address.h"
+#include "net/thread_annotations.h"
 #include "protocol/line_reader.h"
 
 namespace yoriba {
@@ -129,6 +129,9 @@ class ServerConnection : public std::enable_shared_from_this<ServerConnection> {
 
   const int fd_;
   const PeerAddress peer_;
+  // The listener's writer that sends for it; set before the connection is
+  // listed, never changed.
+  size_t writer_ = 0;
   std::atomic<bool> open_{true};
   std::atomic<bool> stopped_{false};
   std::atomic<Ending> ending_{Ending::kNone};
@@ -142,11 +145,11 @@ class ServerConnection : public std::enable_shared_from_this<ServerConnection> {
   // closeWhenSent_. Taken after the listener's connection-list lock by the
   // writing callers, alone by the writer; nothing else is locked while it
   // is held.
-  std::mutex queueLock_;
-  std::deque<OutgoingLine> queued_;  // lines not yet taken by the writer, in order
-  size_t queuedBytes_ = 0;
-  bool scheduled_ = false;      // the writer holds this connection for sending
-  bool closeWhenSent_ = false;  // takes no more lines; closed once the writer lets go
+  Mutex queueLock_;
+  std::deque<OutgoingLine> queued_ GUARDED_BY(queueLock_);  // lines not yet taken by the writer, in order
+  size_t queuedBytes_ GUARDED_BY(queueLock_) = 0;
+  bool scheduled_ GUARDED_BY(queueLock_) = false;      // the writer holds this connection for sending
+  bool closeWhenSent_ GUARDED_BY(queueLock_) = false;  // takes no more lines; closed once the writer lets go
   // Bytes the writer took and has not sent yet; with queuedBytes_ they
   // count against the send-queue limit.
   std::atomic<size_t> taken_{0};

@@ -190,7 +190,7 @@ std::optional<std::string> TcpClient::ReadLine(int timeoutMs) {
 
 void TcpClient::WriteLine(std::string_view text) {
   if (impl_->fd < 0) throw SocketError("Not Connected.");
-  const int error = SendLine(impl_->fd, text, -1);
+  const int error = SendLine(impl_->fd, text);
   if (error != 0) throw SocketErrorFromErrno(error);
 }
 

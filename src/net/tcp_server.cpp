@@ -130,6 +130,10 @@ uint16_t PortOf(int fd) {
 
 TcpServer::TcpServer(Connect connect, Events events)
     : connect_(std::move(connect)), events_(std::move(events)) {
+  const size_t writers = std::max(1u, std::thread::hardware_concurrency());
+  for (size_t i = 0; i < writers; ++i) writers_.push_back(std::make_unique<ConnectionWriter>());
+  MutexLock lock(connectionsLock_);
+  newlyQueued_.resize(writers);
   spareFd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
 }
 
@@ -137,37 +141,41 @@ TcpServer::~TcpServer() {
   try {
     SwitchOff();
   } catch (const SocketError&) {
-    std::unique_lock lock(connectionsLock_);
-    connectionLeft_.wait(lock, [this] { return connections_.empty(); });
+    MutexLock lock(connectionsLock_);
+    while (!connections_.empty()) connectionLeft_.Wait(connectionsLock_);
   }
   JoinFinishedThreads();
   if (spareFd_ >= 0) ::close(spareFd_);
 }
 
 void TcpServer::SetInputRate(int linesPerSecond, int burst) {
-  std::lock_guard lock(addressLock_);
+  MutexLock lock(addressLock_);
   limits_.linesPerSecond = linesPerSecond;
   limits_.lineBurst = burst;
   addresses_.SetSettings(limits_);
 }
 
 void TcpServer::SetInputBytes(int bytesPerSecond, int burst) {
-  std::lock_guard lock(addressLock_);
+  MutexLock lock(addressLock_);
   limits_.bytesPerSecond = bytesPerSecond;
   limits_.byteBurst = burst;
   addresses_.SetSettings(limits_);
 }
 
 void TcpServer::SetMaxPerAddress(int connections) {
-  std::lock_guard lock(addressLock_);
+  MutexLock lock(addressLock_);
   limits_.maxConnections = connections;
   addresses_.SetSettings(limits_);
 }
 
 void TcpServer::SetConnectRate(int perMinute) {
-  std::lock_guard lock(addressLock_);
+  MutexLock lock(addressLock_);
   limits_.connectsPerMinute = perMinute;
   addresses_.SetSettings(limits_);
+}
+
+void TcpServer::SetStallLimit(std::chrono::milliseconds limit) {
+  for (const std::unique_ptr<ConnectionWriter>& writer : writers_) writer->SetStallLimit(limit);
 }
 
 void TcpServer::SwitchOn() {
@@ -191,16 +199,19 @@ void TcpServer::SwitchOff() {
   if (!active_.load()) return;
   StopAccepting();
   {
-    std::lock_guard lock(connectionsLock_);
+    MutexLock lock(connectionsLock_);
     for (const std::shared_ptr<ServerConnection>& connection : connections_) connection->Close();
   }
   bool emptied = false;
   {
-    std::unique_lock lock(connectionsLock_);
-    for (int look = 0; look < kStopLooks && !emptied; ++look) {
-      emptied = connectionLeft_.wait_for(lock, kStopLookInterval,
-                                         [this] { return connections_.empty(); });
+    MutexLock lock(connectionsLock_);
+    // Woken by every departure, so the list is looked at at least every
+    // kStopLookInterval, as often as kStopLooks times.
+    const auto giveUpAt = std::chrono::steady_clock::now() + kStopLooks * kStopLookInterval;
+    while (!connections_.empty()) {
+      if (!connectionLeft_.WaitUntil(connectionsLock_, giveUpAt)) break;
     }
+    emptied = connections_.empty();
   }
   if (!emptied) throw SocketError("Terminate Thread Timeout");
   JoinFinishedThreads();
@@ -236,7 +247,7 @@ void TcpServer::AcceptLoop() {
       const PeerAddress address = PeerAddress::Of(peer);
       AddressLimits::Decision decision;
       {
-        std::lock_guard lock(addressLock_);
+        MutexLock lock(addressLock_);
         decision = addresses_.Admit(address, std::chrono::steady_clock::now());
       }
       if (decision.admission == AddressLimits::Admission::kAdmitted) {
@@ -307,7 +318,9 @@ void TcpServer::StartConnection(int fd, const PeerAddress& peer, std::shared_ptr
   auto start = std::make_unique<ConnectionStart>(ConnectionStart{
       *this, std::make_shared<ServerConnection>(fd, peer, std::move(pace), firstLineDeadline)});
   {
-    std::lock_guard lock(connectionsLock_);
+    MutexLock lock(connectionsLock_);
+    start->connection->writer_ = nextWriter_;
+    nextWriter_ = (nextWriter_ + 1) % writers_.size();
     connections_.push_back(start->connection);
   }
   pthread_attr_t attributes;
@@ -318,11 +331,11 @@ void TcpServer::StartConnection(int fd, const PeerAddress& peer, std::shared_ptr
   pthread_attr_destroy(&attributes);
   if (error != 0) {
     {
-      std::lock_guard lock(connectionsLock_);
+      MutexLock lock(connectionsLock_);
       connections_.erase(std::find(connections_.begin(), connections_.end(), start->connection));
-      connectionLeft_.notify_all();
+      connectionLeft_.SignalAll();
     }
-    std::lock_guard lock(addressLock_);
+    MutexLock lock(addressLock_);
     addresses_.Leave(peer, std::chrono::steady_clock::now());
     return;
   }
@@ -367,21 +380,21 @@ void TcpServer::Release(const std::shared_ptr<ServerConnection>& connection) {
   // for one): what was queued for it goes out before it closes.
   connection->CloseWhenSent();
   {
-    std::lock_guard lock(addressLock_);
+    MutexLock lock(addressLock_);
     addresses_.Leave(connection->Peer(), std::chrono::steady_clock::now());
   }
-  std::lock_guard lock(connectionsLock_);
+  MutexLock lock(connectionsLock_);
   connections_.erase(std::find(connections_.begin(), connections_.end(), connection));
   // The destructor joins this thread before the server goes away, so
   // the server may still be used until the thread returns.
   finished_.push_back(pthread_self());
-  connectionLeft_.notify_all();
+  connectionLeft_.SignalAll();
 }
 
 void TcpServer::JoinFinishedThreads() {
   std::vector<pthread_t> finished;
   {
-    std::lock_guard lock(connectionsLock_);
+    MutexLock lock(connectionsLock_);
     finished.swap(finished_);
   }
   for (pthread_t thread : finished) pthread_join(thread, nullptr);
@@ -398,7 +411,7 @@ void TcpServer::Enqueue(const std::shared_ptr<ServerConnection>& connection,
                         const ServerConnection::OutgoingLine& line) {
   switch (connection->Enqueue(line, sendQueueLimit_.load())) {
     case ServerConnection::Queued::kFirst:
-      newlyQueued_.push_back(connection);
+      newlyQueued_[connection->writer_].push_back(connection);
       break;
     case ServerConnection::Queued::kOverLimit:
       // Too far behind: it departs like any other ending.
@@ -414,22 +427,26 @@ void TcpServer::Enqueue(const std::shared_ptr<ServerConnection>& connection,
 
 void TcpServer::WriteLine(ServerConnection& connection, std::string_view text) {
   const ServerConnection::OutgoingLine line = MakeLine(text);
-  std::lock_guard lock(connectionsLock_);
+  MutexLock lock(connectionsLock_);
   if (!connection.Open()) throw SocketErrorFromErrno(EPIPE);
   Enqueue(connection.shared_from_this(), line);
-  writer_.Schedule(newlyQueued_);
+  ScheduleNewlyQueued();
 }
 
 void TcpServer::WriteLineToAll(std::string_view text) {
   // Made once, outside the lock; every queue shares it.
   const ServerConnection::OutgoingLine line = MakeLine(text);
-  std::lock_guard lock(connectionsLock_);
+  MutexLock lock(connectionsLock_);
   for (const std::shared_ptr<ServerConnection>& connection : connections_) Enqueue(connection, line);
-  writer_.Schedule(newlyQueued_);
+  ScheduleNewlyQueued();
+}
+
+void TcpServer::ScheduleNewlyQueued() {
+  for (size_t i = 0; i < writers_.size(); ++i) writers_[i]->Schedule(newlyQueued_[i]);
 }
 
 size_t TcpServer::ConnectionCount() const {
-  std::lock_guard lock(connectionsLock_);
+  MutexLock lock(connectionsLock_);
   return connections_.size();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// Lock order: the room's roster-send or board lock, then the room's roster lock or (never both) the connection-list lock, then a connection's queue lock or a writer's lock; the address lock and an address's input-pace lock are each taken alone.
+
 // The listener: one socket on every local address (IPv6 that takes IPv4
 // guests too, or IPv4 alone on a machine without IPv6) or on one given
 // address, an accepting thread, one thread per accepted connection that
@@ -9,7 +11,8 @@
 //   session) -> Execute, again and again until the connection is stopped ->
 //   Disconnect -> leaves the list -> connection closed and released,
 //
-// and one writer thread that sends what is queued for the connections.
+// and writer threads, one per core, each sending what is queued for a fixed
+// share of the connections (a connection keeps its writer for life).
 //
 // A connect that throws or makes no session ends the connection (no
 // Execute, no Disconnect) once the lines queued for it have gone out. An
@@ -24,21 +27,15 @@
 // Each address is held to the limits of AddressLimits, and a banned one is not
 // let in at all: a connection refused gets one line and is closed at its
 // accept, without a thread, a connect event or a place in the list.
-//
-// Lock order: the connection-list lock, then a connection's queue lock or
-// the writer's lock. The address lock and an address's input-pace lock are
-// each taken alone.
 
 #include <pthread.h>
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -49,6 +46,7 @@
 #include "net/peer_address.h"
 #include "net/server_connection.h"
 #include "net/socket_error.h"
+#include "net/thread_annotations.h"
 
 namespace yoriba {
 
@@ -127,7 +125,7 @@ class TcpServer {
   void SetSendQueueLimit(size_t bytes) { sendQueueLimit_.store(bytes); }
   // A connection that has had bytes waiting and its socket has taken none
   // for this long is closed and stopped (5 s by default).
-  void SetStallLimit(std::chrono::milliseconds limit) { writer_.SetStallLimit(limit); }
+  void SetStallLimit(std::chrono::milliseconds limit);
   // Connections accepted from now on have their lines read at most at this
   // rate, with bursts of up to burst lines; 0 reads them as they come.
   // Every limit below applies to addresses first seen from now on (an
@@ -136,14 +134,14 @@ class TcpServer {
   //
   // The lines of all connections of one address are taken at most at this
   // rate, with bursts of up to burst lines.
-  void SetInputRate(int linesPerSecond, int burst);
+  void SetInputRate(int linesPerSecond, int burst) EXCLUDES(addressLock_);
   // Likewise their bytes, each line counted with its LF.
-  void SetInputBytes(int bytesPerSecond, int burst);
+  void SetInputBytes(int bytesPerSecond, int burst) EXCLUDES(addressLock_);
   // At most this many connections from one address at once.
-  void SetMaxPerAddress(int connections);
+  void SetMaxPerAddress(int connections) EXCLUDES(addressLock_);
   // At most this many new connections from one address per minute, after a
   // burst of AddressLimits::kConnectBurst.
-  void SetConnectRate(int perMinute);
+  void SetConnectRate(int perMinute) EXCLUDES(addressLock_);
   // A connection that has not sent a whole line this long after its
   // accept is closed; zero: no deadline. Applies to connections accepted
   // from now on.
@@ -151,14 +149,14 @@ class TcpServer {
 
   // Queues text + CR LF for one connection; throws SocketError (broken
   // pipe) when the connection is already closed.
-  void WriteLine(ServerConnection& connection, std::string_view text);
+  void WriteLine(ServerConnection& connection, std::string_view text) EXCLUDES(connectionsLock_);
 
   // Queues text + CR LF for every open connection in list order. A
   // connection whose queue would pass the limit is closed and stopped
   // instead, so it departs at once; the others still get the line.
-  void WriteLineToAll(std::string_view text);
+  void WriteLineToAll(std::string_view text) EXCLUDES(connectionsLock_);
 
-  size_t ConnectionCount() const;
+  size_t ConnectionCount() const EXCLUDES(connectionsLock_);
 
  private:
   static void* ConnectionThreadMain(void* start);
@@ -176,7 +174,11 @@ class TcpServer {
   void JoinFinishedThreads();
   static ServerConnection::OutgoingLine MakeLine(std::string_view text);
   // Under the connection-list lock: appends to one connection's queue.
-  void Enqueue(const std::shared_ptr<ServerConnection>& connection, const ServerConnection::OutgoingLine& line);
+  void Enqueue(const std::shared_ptr<ServerConnection>& connection, const ServerConnection::OutgoingLine& line)
+      REQUIRES(connectionsLock_);
+  // Hands the writers the connections whose queues have just become
+  // non-empty.
+  void ScheduleNewlyQueued() REQUIRES(connectionsLock_);
 
   const Connect connect_;
   std::atomic<int32_t> port_{0};
@@ -188,9 +190,9 @@ class TcpServer {
 
   // The address lock: guards addresses_. Taken alone, by the accepting
   // thread and by a connection's thread as it is released.
-  std::mutex addressLock_;
-  AddressLimits::Settings limits_;
-  AddressLimits addresses_;
+  Mutex addressLock_;
+  AddressLimits::Settings limits_ GUARDED_BY(addressLock_);
+  AddressLimits addresses_ GUARDED_BY(addressLock_);
 
   // Listen address, listening socket and accepting thread: used by the
   // switching thread only, and by the accepting thread while it runs.
@@ -204,20 +206,22 @@ class TcpServer {
 
   // The connection-list lock. Guards connections_ (the live connections in
   // the order of their accept), finished_ (threads that left the list and
-  // wait to be joined) and newlyQueued_, and orders every line queued for a
-  // connection. Never held together with the room's roster lock. Under it
-  // only a connection's queue is appended to (taking its queue lock), a
-  // connection closed or stopped, and the writer handed connections (taking
-  // the writer's lock); no socket is written.
-  mutable std::mutex connectionsLock_;
-  std::condition_variable connectionLeft_;
-  std::vector<std::shared_ptr<ServerConnection>> connections_;
-  std::vector<pthread_t> finished_;
-  std::vector<std::shared_ptr<ServerConnection>> newlyQueued_;  // for the writer
+  // wait to be joined), newlyQueued_ (one list per writer) and
+  // nextWriter_, and orders every line queued for a connection. Never held
+  // together with the room's roster lock. Under it only a connection's
+  // queue is appended to (taking its queue lock), a connection closed or
+  // stopped, and a writer handed connections (taking that writer's lock);
+  // no socket is written.
+  mutable Mutex connectionsLock_;
+  CondVar connectionLeft_;
+  std::vector<std::shared_ptr<ServerConnection>> connections_ GUARDED_BY(connectionsLock_);
+  std::vector<pthread_t> finished_ GUARDED_BY(connectionsLock_);
+  std::vector<std::vector<std::shared_ptr<ServerConnection>>> newlyQueued_ GUARDED_BY(connectionsLock_);
+  size_t nextWriter_ GUARDED_BY(connectionsLock_) = 0;  // of the next accepted connection
 
-  // Declared last so that it goes first: connections it still holds are
-  // released before the rest of the server.
-  ConnectionWriter writer_;
+  // Declared last so that they go first: connections they still hold are
+  // released before the rest of the server. Fixed from construction on.
+  std::vector<std::unique_ptr<ConnectionWriter>> writers_;
 };
 
 }  // namespace yoriba

@@ -15,6 +15,11 @@ std::string BuildRosterPayload(const std::vector<std::string>& names) {
   return payload;
 }
 
+size_t RosterPayloadSize(size_t nameCount, size_t nameBytes) {
+  const size_t lineFeeds = nameCount == 0 ? 0 : nameCount - 1;
+  return nameBytes + lineFeeds;
+}
+
 bool RosterLineFits(size_t payloadSize) {
   const size_t textSize = kRosterPrefix.size() + payloadSize;
   const size_t base64Size = (textSize + 2) / 3 * 4;

@@ -9,6 +9,8 @@ namespace yoriba {
 
 // The host's roster payload: the names joined by single LF bytes.
 std::string BuildRosterPayload(const std::vector<std::string>& names);
+// The size of that payload for nameCount names of nameBytes bytes in all.
+size_t RosterPayloadSize(size_t nameCount, size_t nameBytes);
 
 // Whether a roster payload of this many bytes still reaches every guest: its
 // line, "@CLIENTS:" and the payload in Base64 with the CR before the LF,

@@ -82,4 +82,11 @@ std::string CurrentDateTimeText() {
                                               local.tm_hour, local.tm_min, local.tm_sec});
 }
 
+std::string DebugLine(std::string_view dateTimeText, std::string_view message) {
+  std::string line;
+  line.reserve(dateTimeText.size() + 1 + message.size());
+  line.append(dateTimeText).append(1, ' ').append(message);
+  return line;
+}
+
 }  // namespace yoriba

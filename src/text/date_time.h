@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace yoriba {
 
@@ -60,5 +61,9 @@ std::string FormatDateTime(const DateTimeFormat& format, const LocalDateTime& wh
 // The date-time text of this moment, in the format read from the locale the
 // first time this is called.
 std::string CurrentDateTimeText();
+
+// A debug line, as the host writes them: the date-time text, one blank and
+// the message.
+std::string DebugLine(std::string_view dateTimeText, std::string_view message);
 
 }  // namespace yoriba

@@ -493,10 +493,7 @@ void TForm1::RepaintWhiteboard() { Image1->update(); }
 void TForm1::ReportError(const std::exception& error) { ShowErrorBox(this, error); }
 
 void TForm1::AddDebugLine(std::string_view message) {
-  std::string line = CurrentDateTimeText();
-  line += ' ';
-  line.append(message);
-  HandOverDebugLine(std::move(line));
+  HandOverDebugLine(DebugLine(CurrentDateTimeText(), message));
 }
 
 void TForm1::HandOverDebugLine(std::string line) {

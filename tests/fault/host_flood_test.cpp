@@ -186,21 +186,36 @@ TEST(HostFloodTest, GuestThatNeverReadsDepartsWhileTheOthersKeepReceiving) {
       swarm.SendLine(g, filler + std::to_string(i));
     }
   }
-  // Each reader gets the chat, the departure and its roster on top of what
-  // it has now.
-  std::vector<size_t> wanted;
+  // Each reader gets the chat, the departure and the roster after it.
+  // Judged by what arrived, not by how many lines: a reader's name is taken
+  // before its arrival and roster are broadcast, so the stuck guest's
+  // arrival can overtake them, and a count taken now would then be two
+  // short, end the wait before the departure and let the stuck guest go on
+  // reading.
+  const std::string departure = Departure("stuck");
+  std::vector<std::string> lastLines;
   for (size_t g = readers; g < readers + kReaders; ++g) {
-    wanted.push_back(swarm.Lines(g).size() + kReaders * kLinesPerReader + 2);
+    lastLines.push_back(Entry(Named("reader", g), filler + std::to_string(kLinesPerReader - 1)));
   }
+  const auto has = [&](size_t guest, const std::string& text) {
+    LineId id;
+    if (!swarm.Find(text, id)) return swarm.Lines(guest).end();
+    return std::find(swarm.Lines(guest).begin(), swarm.Lines(guest).end(), id);
+  };
+  const auto hasEverything = [&](size_t guest) {
+    const auto departureAt = has(guest, departure);
+    if (departureAt == swarm.Lines(guest).end() || departureAt + 1 == swarm.Lines(guest).end()) return false;
+    return std::all_of(lastLines.begin(), lastLines.end(),
+                       [&](const std::string& last) { return has(guest, last) != swarm.Lines(guest).end(); });
+  };
   const auto chatStarted = Clock::now();
   // When the host let the stuck guest go (to within one poll).
   auto departed = chatStarted;
-  const std::string departure = Departure("stuck");
   ASSERT_TRUE(swarm.PumpUntil(
       [&] {
         if (departed == chatStarted && host->RosterNames().size() == kReaders) departed = Clock::now();
         for (size_t g = readers; g < readers + kReaders; ++g) {
-          if (swarm.Lines(g).size() < wanted[g - readers]) return false;
+          if (!hasEverything(g)) return false;
         }
         return true;
       },
@@ -208,7 +223,8 @@ TEST(HostFloodTest, GuestThatNeverReadsDepartsWhileTheOthersKeepReceiving) {
       << [&] {
            std::string counts;
            for (size_t g = readers; g < readers + kReaders; ++g) {
-             counts += " " + std::to_string(swarm.Lines(g).size()) + "/" + std::to_string(wanted[g - readers]) +
+             counts += " " + std::to_string(swarm.Lines(g).size()) +
+                       (has(g, departure) == swarm.Lines(g).end() ? " without the departure" : "") +
                        (swarm.Ended(g) ? " (dropped)" : "");
            }
            return counts;

@@ -7,11 +7,13 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "net/socket_error.h"
+#include "support/bounded_wait.h"
 #include "support/chat_lines.h"
 #include "support/guest_swarm.h"
 #include "support/process_figures.h"
@@ -29,7 +31,12 @@ TEST(HostStopTest, StoppingWithFiveHundredGuestsEndsEveryConnectionWithinFiveSec
   RaiseDescriptorLimit();
   const size_t startKiB = HeapInUseKiB();
   const size_t startDescriptors = OpenDescriptors();
+  // A sanitizer starts a helper thread of its own with the first thread the
+  // process makes: let that happen before counting.
+  std::thread([] {}).join();
+  const size_t startThreads = RunningThreads();
   size_t busyKiB = 0;
+  size_t busyThreads = 0;
   double stopSeconds = 0;
   {
     auto host = StartHost(kStallLimit);
@@ -66,6 +73,8 @@ TEST(HostStopTest, StoppingWithFiveHundredGuestsEndsEveryConnectionWithinFiveSec
     std::vector<size_t> before;
     for (size_t g = 0; g < kGuests; ++g) before.push_back(swarm.Lines(g).size());
     busyKiB = HeapInUseKiB();
+    busyThreads = RunningThreads();
+    EXPECT_GE(busyThreads, startThreads + kGuests);  // one thread per connection
 
     const auto stopStarted = Clock::now();
     bool stopped = false;
@@ -90,9 +99,15 @@ TEST(HostStopTest, StoppingWithFiveHundredGuestsEndsEveryConnectionWithinFiveSec
     EXPECT_EQ(swarm.BadLines(), 0u);
   }
   const size_t endKiB = HeapInUseKiB();
+  // A joined thread may still be listed for a moment while the system
+  // finishes it.
+  EXPECT_TRUE(WaitUntil([&] { return RunningThreads() == startThreads; }))
+      << RunningThreads() << " threads after, " << startThreads << " before";
   std::printf("[ figures  ] stop with %zu guests took %.3f s; heap in use %zu KiB before, %zu KiB "
-              "with the guests, %zu KiB after; descriptors %zu before, %zu after\n",
-              kGuests, stopSeconds, startKiB, busyKiB, endKiB, startDescriptors, OpenDescriptors());
+              "with the guests, %zu KiB after; descriptors %zu before, %zu after; threads %zu before, "
+              "%zu with the guests, %zu after\n",
+              kGuests, stopSeconds, startKiB, busyKiB, endKiB, startDescriptors, OpenDescriptors(), startThreads,
+              busyThreads, RunningThreads());
   EXPECT_EQ(OpenDescriptors(), startDescriptors);
   if (!kSanitized) {
     EXPECT_LT(endKiB, startKiB + 16 * 1024);

@@ -107,7 +107,10 @@ TEST_F(HostLimitsTest, AConnectionOverThePerAddressLimitIsToldWhyAndNothingReach
   // One line for the operator, however many were refused within the minute.
   EXPECT_EQ(DebugLinesWith("Refused: too many connections from 127.0.0.2"), 1u);
 
-  // Once one of them has gone, the address may connect again.
+  // Once one of them has gone, the address may connect again. Its place is
+  // given back as its connection's thread finishes, just after the
+  // departure went out, so a knock right after the departure may still be
+  // refused.
   first->Close();
   EXPECT_EQ(observer->ReadLine(), Departure("A"));
   // The guest leaves the list before its connection has ended and given its
@@ -125,10 +128,16 @@ TEST_F(HostLimitsTest, AConnectionOverThePerAddressLimitIsToldWhyAndNothingReach
 TEST_F(HostLimitsTest, ConnectingFasterThanTheRateIsRefusedAndReconnectingDoesNotRefillIt) {
   host.SetConnectRate(30);
   Start();
+  // Each stays until all are in: a departure broadcast meanwhile could
+  // reach a newcomer before its greeting, as the host lists a connection
+  // from its accept on.
+  std::vector<std::unique_ptr<TestClient>> guests;
   for (int i = 0; i < 10; ++i) {
-    auto guest = Connect("127.0.0.2");
-    ASSERT_EQ(guest->ReadLine(), Greeting()) << i;
+    guests.push_back(Connect("127.0.0.2"));
+    ASSERT_EQ(guests.back()->ReadLine(), Greeting()) << i;
   }
+  guests.clear();
+  ASSERT_TRUE(WaitUntil([&] { return host.RosterNames().empty(); }));
   for (int i = 0; i < 2; ++i) {
     auto refused = Connect("127.0.0.2");
     EXPECT_EQ(refused->ReadLine(), Entry(kHostVoice, kConnectingTooFast)) << i;

@@ -35,6 +35,12 @@ TEST_P(BuildRosterPayloadTest, JoinedBySingleLineFeeds) {
   EXPECT_EQ(BuildRosterPayload(GetParam().names), GetParam().payload);
 }
 
+TEST_P(BuildRosterPayloadTest, ItsSizeKnownFromTheNamesAlone) {
+  size_t nameBytes = 0;
+  for (const std::string& name : GetParam().names) nameBytes += name.size();
+  EXPECT_EQ(RosterPayloadSize(GetParam().names.size(), nameBytes), GetParam().payload.size());
+}
+
 INSTANTIATE_TEST_SUITE_P(Rosters, BuildRosterPayloadTest, testing::ValuesIn(kBuildCases),
                          [](const testing::TestParamInfo<BuildCase>& info) {
                            return std::string(info.param.name);

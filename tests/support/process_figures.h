@@ -1,7 +1,7 @@
 #pragma once
 
 // What this process holds: for tests that check a host gives back its
-// memory and descriptors.
+// memory, descriptors and threads.
 
 #include <cstddef>
 
@@ -14,6 +14,7 @@ namespace yoriba::test {
 // replaces malloc.
 size_t HeapInUseKiB();
 size_t OpenDescriptors();
+size_t RunningThreads();
 // Raises the soft limit of open descriptors to the hard limit.
 void RaiseDescriptorLimit();
 

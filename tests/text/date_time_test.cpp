@@ -240,5 +240,10 @@ TEST(CurrentDateTimeText, IsThisMomentInTheProcessLocale) {
   EXPECT_TRUE(text == atBefore || text == atAfter) << text << " vs " << atBefore << " / " << atAfter;
 }
 
+TEST(DebugLine, IsTheDateTimeTextABlankAndTheMessage) {
+  EXPECT_EQ(DebugLine("2026/12/15 9:05:00", "Logging In Taro"), "2026/12/15 9:05:00 Logging In Taro");
+  EXPECT_EQ(DebugLine("2026/12/15", " "), "2026/12/15  ");
+}
+
 }  // namespace
 }  // namespace yoriba

@@ -59,8 +59,12 @@ TEST(EndToEnd, TwoGuestsChatDrawClearAndLeave) {
   const QString bobArrived = bobName + Screen(kArrivalSuffix);
   ASSERT_TRUE(WaitUntil([&] { return LogHas(alice.form1, bobArrived); }));
   ASSERT_TRUE(WaitUntil([&] { return LogHas(bob.form1, bobArrived); }));
-  EXPECT_TRUE(room.form1.DbgLog->toPlainText().contains(QStringLiteral("Logging In ") + aliceName));
-  EXPECT_TRUE(room.form1.DbgLog->toPlainText().contains(QStringLiteral("Logging In Bob")));
+  // The host writes the debug line after it relayed the arrival, and the
+  // window shows it once the line has been handed over.
+  EXPECT_TRUE(WaitUntil([&] {
+    return room.form1.DbgLog->toPlainText().contains(QStringLiteral("Logging In ") + aliceName);
+  }));
+  EXPECT_TRUE(WaitUntil([&] { return room.form1.DbgLog->toPlainText().contains(QStringLiteral("Logging In Bob")); }));
 
   // Chat: typed into the memo and sent with Shift+Enter.
   TypeText(alice.form1.SendMsg, QString::fromUtf8("こんにちは"));
