@@ -16,9 +16,9 @@ packages=(
   # build in namespaces: miniupnpd-nftables is the bare daemon (no service,
   # no questions; the package "miniupnpd" would add both).
   libminiupnpc-dev libnatpmp-dev
+  iproute2 nftables miniupnpd-nftables
   # TLS rooms: the host key, its fingerprint and the sessions
   libssl-dev
-  iproute2 nftables miniupnpd-nftables
   # The .deb and the validators of what it installs; devscripts for
   # hardening-check.
   librsvg2-bin dpkg-dev desktop-file-utils appstream systemd lintian devscripts
