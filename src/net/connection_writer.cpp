@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "net/socket_error.h"
+#include "net/transport.h"
 
 namespace yoriba {
 namespace {
@@ -152,7 +153,8 @@ bool ConnectionWriter::Flush(const std::shared_ptr<ServerConnection>& shared, Cl
     msghdr message{};
     message.msg_iov = parts;
     message.msg_iovlen = count;
-    const ssize_t sent = sendmsg(connection.fd_, &message, MSG_DONTWAIT | MSG_NOSIGNAL);
+    const ssize_t sent = connection.transport_ ? connection.transport_->Send(parts, count)
+                                               : sendmsg(connection.fd_, &message, MSG_DONTWAIT | MSG_NOSIGNAL);
     if (sent > 0) {
       connection.Sent(static_cast<size_t>(sent));
       progress = true;

@@ -302,6 +302,7 @@ void TcpServer::StartConnection(int fd, const PeerAddress& peer, std::shared_ptr
   }
   auto start = std::make_unique<ConnectionStart>(ConnectionStart{
       *this, std::make_shared<ServerConnection>(fd, peer, std::move(pace), firstLineDeadline)});
+  if (secure_) start->connection->Hold();
   {
     std::lock_guard lock(connectionsLock_);
     connections_.push_back(start->connection);
@@ -332,8 +333,45 @@ void* TcpServer::ConnectionThreadMain(void* given) {
   return nullptr;
 }
 
+bool TcpServer::TakeFirstByte(ServerConnection& connection) {
+  bool dropHeld = false;
+  switch (connection.AwaitFirstByte()) {
+    case ServerConnection::FirstByte::kNone:
+      return false;
+    case ServerConnection::FirstByte::kTls:
+      try {
+        connection.Secure(secure_);
+      } catch (...) {
+        connection.Close();
+        return false;
+      }
+      break;
+    case ServerConnection::FirstByte::kPlain:
+      dropHeld = refusePlain_;
+      break;
+  }
+  if (connection.Unhold(dropHeld)) {
+    std::lock_guard lock(connectionsLock_);
+    newlyQueued_.push_back(connection.shared_from_this());
+    writer_.Schedule(newlyQueued_);
+  }
+  if (!dropHeld) return true;
+  // Told why, in the plain words it understands, then closed once that
+  // has gone out.
+  if (events_.refusalLine) {
+    try {
+      WriteLine(connection, events_.refusalLine(Ending::kPlainRefused));
+    } catch (const SocketError&) {
+      // Already gone: nothing to tell.
+    }
+  }
+  if (events_.report) events_.report(connection.Peer(), Ending::kPlainRefused);
+  return false;
+}
+
 void TcpServer::RunConnection(ServerConnection& connection) {
   std::unique_ptr<ConnectionSession> session;
+  if (secure_ && !TakeFirstByte(connection)) return;
   try {
     session = connect_(connection);
   } catch (...) {

@@ -39,6 +39,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -49,6 +50,7 @@
 #include "net/peer_address.h"
 #include "net/server_connection.h"
 #include "net/socket_error.h"
+#include "net/transport.h"
 
 namespace yoriba {
 
@@ -78,6 +80,11 @@ class TcpServer {
     // on the connection's thread for an ending.
     std::function<void(const PeerAddress& peer, Ending why)> report;
   };
+
+  // Serves a TLS handshake on an accepted socket until the deadline (none:
+  // as long as the guest takes) and gives the session; throws on failure.
+  using SecureHandshake = std::function<std::unique_ptr<Transport>(
+      int fd, std::optional<std::chrono::steady_clock::time_point> deadline)>;
 
   static constexpr size_t kDefaultSendQueueLimit = 4 * 1024 * 1024;
   static constexpr std::chrono::milliseconds kDefaultStallLimit{5000};
@@ -145,6 +152,17 @@ class TcpServer {
   // from now on.
   void SetFirstLineTimeout(std::chrono::milliseconds timeout) { firstLineTimeoutMs_.store(timeout.count()); }
 
+  // TLS for connections accepted from the next switch-on: each is held
+  // until its first byte; a TLS handshake is served with handshake, any
+  // other byte starts a plain connection, or with refusePlain gets the
+  // refusal line (Ending::kPlainRefused) and is closed. No handshake (the
+  // default): every connection is plain, as it always was. Set while
+  // inactive.
+  void SetSecure(SecureHandshake handshake, bool refusePlain) {
+    secure_ = std::move(handshake);
+    refusePlain_ = refusePlain;
+  }
+
   // Queues text + CR LF for one connection; throws SocketError (broken
   // pipe) when the connection is already closed.
   void WriteLine(ServerConnection& connection, std::string_view text);
@@ -167,6 +185,8 @@ class TcpServer {
   // false when nobody could be answered.
   bool RefuseWithSpareDescriptor();
   void RunConnection(ServerConnection& connection);
+  // For a held connection: false when it ended before its connect event.
+  bool TakeFirstByte(ServerConnection& connection);
   void Release(const std::shared_ptr<ServerConnection>& connection);
   void StopAccepting();
   void JoinFinishedThreads();
@@ -181,6 +201,9 @@ class TcpServer {
   std::atomic<size_t> sendQueueLimit_{kDefaultSendQueueLimit};
   std::atomic<long long> firstLineTimeoutMs_{0};
   const Events events_;
+  // Set while inactive; read by the accepting and connection threads.
+  SecureHandshake secure_;
+  bool refusePlain_ = false;
 
   // The address lock: guards addresses_. Taken alone, by the accepting
   // thread and by a connection's thread as it is released.

@@ -16,6 +16,8 @@ extern const std::string_view kRoomFull;         // 満員です（´・ω・｀
 // Said to a connection refused for its address's sake.
 extern const std::string_view kTooManyFromAddress;  // 同じアドレスからの接続が多すぎます（´・ω・｀)
 extern const std::string_view kConnectingTooFast;   // 接続が速すぎます。少し待ってからどうぞ（´・ω・｀)
+// Said to a plain connection where the room takes TLS only.
+extern const std::string_view kEncryptionRequired;  // 暗号化した接続でどうぞ（´・ω・｀)
 extern const std::string_view kClearedSuffix;    // "さんがﾎﾜｲﾄﾎﾞｰﾄﾞをあぼんしました"
 
 // Control messages: "@" name ":" payload.

@@ -357,7 +357,7 @@ void TForm1::Client1Click() {
     if (result == FixedDialog::kOk) {
       guest_->Nickname = form3_->GetNickname();
       const TokenTarget target = ReadTokenField(form3_->GetToken(), tokenKey_);
-      guest_->Connect(target.host, target.port);
+      guest_->Connect(target.host, target.port, target.fingerprint);
       MsgLog->clear();
     } else if (result == FixedDialog::kYes && Server1->isChecked()) {
       guest_->Nickname = form3_->GetNickname();

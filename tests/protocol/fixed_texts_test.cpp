@@ -87,7 +87,9 @@ TEST(FixedTextsTest, AddressRefusals) {
   EXPECT_EQ(kTooManyFromAddress.size(), 47u);
   EXPECT_EQ(Cp932ToUtf8(kConnectingTooFast), "接続が速すぎます。少し待ってからどうぞ（´・ω・｀)");
   EXPECT_EQ(kConnectingTooFast.size(), 51u);
-  for (const std::string_view text : {kTooManyFromAddress, kConnectingTooFast}) {
+  EXPECT_EQ(Cp932ToUtf8(kEncryptionRequired), "暗号化した接続でどうぞ（´・ω・｀)");
+  EXPECT_EQ(kEncryptionRequired.size(), 35u);
+  for (const std::string_view text : {kTooManyFromAddress, kConnectingTooFast, kEncryptionRequired}) {
     EXPECT_EQ(text.substr(text.size() - 13), kRoomFull.substr(8)) << Cp932ToUtf8(text);
   }
 }
