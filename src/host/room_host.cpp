@@ -429,6 +429,8 @@ std::string RoomHost::RoomToken(std::string_view address, std::string_view token
   return MakeSecureToken(address, impl_->ListenPort, impl_->fingerprint, tokenKey);
 }
 
+const std::string& RoomHost::TlsFingerprint() const { return impl_->fingerprint; }
+
 void RoomHost::UseTls(const HostKey* key, bool refusePlain) {
   if (key == nullptr) {
     impl_->TCPSv.SetSecure(nullptr, false);

@@ -77,6 +77,8 @@ class RoomHost {
   // Address lines name the plain token (unless refused) and then the TLS
   // one. Throws TlsError when the key cannot be used. Not while active.
   void UseTls(const HostKey* key, bool refusePlain);
+  // The host key's fingerprint while TLS is on, else empty.
+  const std::string& TlsFingerprint() const;
 
   // The one local address (IPv4 or IPv6 literal) that the next Start
   // listens on; empty, as unless set, for every address.

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "tls/fingerprint.h"
@@ -102,6 +103,14 @@ bool Store(const HostKey& host, const std::string& path) {
 }
 
 }  // namespace
+
+std::string DesktopHostKeyPath() {
+  const char* dataHome = std::getenv("XDG_DATA_HOME");
+  if (dataHome != nullptr && dataHome[0] == '/') return std::string(dataHome) + "/yoriba/host-key.pem";
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || home[0] != '/') throw TlsError("No place for the host key: HOME is not set");
+  return std::string(home) + "/.local/share/yoriba/host-key.pem";
+}
 
 HostKey LoadOrMakeHostKey(const std::string& path) {
   for (;;) {

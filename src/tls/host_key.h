@@ -26,4 +26,9 @@ struct HostKey {
 // no key and certificate, or cannot be written.
 HostKey LoadOrMakeHostKey(const std::string& path);
 
+// Where the desktop program keeps its key: $XDG_DATA_HOME/yoriba/host-key.pem,
+// with ~/.local/share for a data home that is unset or not absolute.
+// Throws TlsError when neither that nor HOME is set.
+std::string DesktopHostKeyPath();
+
 }  // namespace yoriba
