@@ -92,7 +92,7 @@ inline constexpr const char* kJoinOwnRoomButton = "ｼﾞｻｸｼﾞｴﾝす�
 // Error sentences: what happened and what to try, shown above the error's
 // own message.
 inline constexpr const char* kBadTokenSentence =
-    "ﾌｼｱﾅｻﾝが正しくありません。ｽﾚを立てた人からもらった YR で始まる ﾌｼｱﾅｻﾝ か "
+    "ﾌｼｱﾅｻﾝが正しくありません。ｽﾚを立てた人からもらった YR か YS で始まる ﾌｼｱﾅｻﾝ か "
     "yoriba: で始まるﾘﾝｸを、欠けないようにそのまま貼り付けてください。";
 inline constexpr const char* kBadPortSentence =
     "ﾎﾟｰﾄは 1 から 65535 までの数字で入れてください（例えば 4000）。";
