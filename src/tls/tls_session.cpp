@@ -1,12 +1,14 @@
 #include "tls/tls_session.h"
 
 #include <fcntl.h>
+#include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/x509.h>
 #include <poll.h>
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -49,12 +51,89 @@ bool Await(int fd, short events, const TlsDeadline& deadline) {
   }
 }
 
+// The socket under a session, written with MSG_NOSIGNAL: a peer that has
+// gone must end its connection, not the process with SIGPIPE, as OpenSSL's
+// own socket BIO would.
+int SocketWrite(BIO* bio, const char* data, int size) {
+  BIO_clear_retry_flags(bio);
+  for (;;) {
+    const ssize_t sent = send(static_cast<int>(BIO_get_fd(bio, nullptr)), data, static_cast<size_t>(size),
+                              MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (sent >= 0) return static_cast<int>(sent);
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) BIO_set_retry_write(bio);
+    return -1;
+  }
+}
+
+int SocketRead(BIO* bio, char* data, int size) {
+  BIO_clear_retry_flags(bio);
+  for (;;) {
+    const ssize_t received =
+        recv(static_cast<int>(BIO_get_fd(bio, nullptr)), data, static_cast<size_t>(size), MSG_DONTWAIT);
+    if (received >= 0) return static_cast<int>(received);
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) BIO_set_retry_read(bio);
+    return -1;
+  }
+}
+
+long SocketControl(BIO* bio, int command, long number, void* pointer) {
+  switch (command) {
+    case BIO_C_SET_FD:
+      BIO_set_data(bio, reinterpret_cast<void*>(static_cast<intptr_t>(*static_cast<int*>(pointer))));
+      BIO_set_init(bio, 1);
+      return 1;
+    case BIO_C_GET_FD: {
+      const int fd = static_cast<int>(reinterpret_cast<intptr_t>(BIO_get_data(bio)));
+      if (pointer != nullptr) *static_cast<int*>(pointer) = fd;
+      return fd;
+    }
+    case BIO_CTRL_FLUSH:
+      return 1;
+    default:
+      (void)number;
+      return 0;
+  }
+}
+
+BIO* SocketBio(int fd) {
+  static BIO_METHOD* const method = [] {
+    BIO_METHOD* made = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK | BIO_TYPE_DESCRIPTOR,
+                                    "yoriba socket");
+    if (made == nullptr) return made;
+    BIO_meth_set_write(made, SocketWrite);
+    BIO_meth_set_read(made, SocketRead);
+    BIO_meth_set_ctrl(made, SocketControl);
+    return made;
+  }();
+  if (method == nullptr) return nullptr;
+  BIO* bio = BIO_new(method);
+  if (bio != nullptr) BIO_set_fd(bio, fd, BIO_NOCLOSE);
+  return bio;
+}
+
+// A session over fd; throws TlsError when it cannot be made.
+SSL* NewSession(SSL_CTX* context, int fd) {
+  SSL* ssl = SSL_new(context);
+  BIO* bio = ssl != nullptr ? SocketBio(fd) : nullptr;
+  if (bio == nullptr) {
+    SSL_free(ssl);
+    throw TlsError(WithOpenSslReason("Could not set up TLS"));
+  }
+  SSL_set_bio(ssl, bio, bio);
+  return ssl;
+}
+
 void SetTls13Only(SSL_CTX* context) {
   SSL_CTX_set_min_proto_version(context, TLS1_3_VERSION);
   SSL_CTX_set_max_proto_version(context, TLS1_3_VERSION);
   // A guest or host that vanishes without a goodbye ends like a plain
   // connection that closes.
-  SSL_CTX_set_options(context, SSL_OP_IGNORE_UNEXPECTED_EOF | SSL_OP_NO_TICKET);
+  SSL_CTX_set_options(context, SSL_OP_IGNORE_UNEXPECTED_EOF);
+  // No session tickets: nobody resumes, and a ticket would be one more
+  // record that is not a line.
+  SSL_CTX_set_num_tickets(context, 0);
   SSL_CTX_set_mode(context, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
 }
 
@@ -94,6 +173,7 @@ class TlsTransport : public Transport {
         size_t received = 0;
         errno = 0;
         const int result = SSL_read_ex(ssl_, buffer, size, &received);
+        awaitingSocket_ = result != 1;
         if (result == 1) return static_cast<ssize_t>(received);
         const int error = SSL_get_error(ssl_, result);
         const int systemError = errno;
@@ -126,7 +206,11 @@ class TlsTransport : public Transport {
 
   bool HasPending() override {
     std::lock_guard lock(lock_);
-    return SSL_pending(ssl_) > 0;
+    // OpenSSL may hold whole records read from the socket beyond the one it
+    // gave: those are not in the socket any more, so nobody polling it
+    // would learn of them. After a read that wanted more, what it holds is
+    // part of a record, and the socket is where the rest comes from.
+    return SSL_pending(ssl_) > 0 || (!awaitingSocket_ && SSL_has_pending(ssl_) == 1);
   }
 
   void Shutdown() override {
@@ -143,6 +227,7 @@ class TlsTransport : public Transport {
   const int fd_;
   std::string gathered_;  // the writer's, under the lock
   bool shutDown_ = false;
+  bool awaitingSocket_ = false;  // the last read wanted bytes from the socket
 };
 
 // Runs the handshake to its end; throws TlsError with what went wrong.
@@ -209,11 +294,7 @@ TlsHost::~TlsHost() { SSL_CTX_free(context_); }
 
 std::unique_ptr<Transport> TlsHost::Accept(int fd, TlsDeadline deadline) const {
   MakeNonBlocking(fd);
-  SSL* ssl = SSL_new(context_);
-  if (ssl == nullptr || SSL_set_fd(ssl, fd) != 1) {
-    SSL_free(ssl);
-    throw TlsError(WithOpenSslReason("Could not set up TLS"));
-  }
+  SSL* ssl = NewSession(context_, fd);
   auto transport = std::make_unique<TlsTransport>(ssl, fd);
   SSL_set_accept_state(ssl);
   Handshake(ssl, fd, deadline);
@@ -224,11 +305,7 @@ std::unique_ptr<Transport> ConnectSecurely(int fd, const std::string& fingerprin
   SSL_CTX* context = GuestContext();
   if (context == nullptr) throw TlsError(WithOpenSslReason("Could not set up TLS"));
   MakeNonBlocking(fd);
-  SSL* ssl = SSL_new(context);
-  if (ssl == nullptr || SSL_set_fd(ssl, fd) != 1) {
-    SSL_free(ssl);
-    throw TlsError(WithOpenSslReason("Could not set up TLS"));
-  }
+  SSL* ssl = NewSession(context, fd);
   auto transport = std::make_unique<TlsTransport>(ssl, fd);
   SSL_set_ex_data(ssl, FingerprintIndex(), const_cast<std::string*>(&fingerprint));
   SSL_set_connect_state(ssl);

@@ -227,5 +227,29 @@ TEST_F(TlsRoomTest, StopEndsTlsGuestsInTime) {
   EXPECT_TRUE(silent.WaitClosed());
 }
 
+TEST_F(TlsRoomTest, ATlsGuestThatStopsReadingIsEndedAndTheOthersGetEveryLine) {
+  const std::unique_ptr<RoomHost> host = StartTlsHost(false);
+  host->SetStallLimit(milliseconds(500));
+  const uint16_t port = host->BoundPort();
+
+  TlsGuest stuck(port, key_->fingerprint);
+  stuck.SendLine("stuck");
+  TlsGuest reader(port, key_->fingerprint);
+  reader.SendLine("reader");
+  ASSERT_TRUE(ReadUntil(reader, test::Roster({"stuck", "reader"})));
+
+  // From now on the stuck guest reads nothing, and its buffers fill; the
+  // reader takes each line back before it sends the next.
+  const std::string padding(8000, 'x');
+  for (int i = 0; i < 400; ++i) {
+    reader.SendLine(std::to_string(i) + padding);
+    ASSERT_TRUE(ReadUntil(reader, test::Entry("reader", std::to_string(i) + padding))) << i;
+  }
+  ASSERT_TRUE(test::WaitUntil([&] { return host->RosterNames() == std::vector<std::string>{"reader"}; }));
+  bool ended = false;
+  for (const std::string& line : DebugLines()) ended = ended || line.find(" Ended: ") != std::string::npos;
+  EXPECT_TRUE(ended);
+}
+
 }  // namespace
 }  // namespace yoriba

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -103,6 +104,37 @@ TEST_F(TlsSessionTest, PinnedKeyJoinsAndBytesGoBothWays) {
   served->Shutdown();
   char byte;
   EXPECT_EQ(guest->Receive(&byte, 1, false), 0);
+  close(hostFd);
+  close(guestFd);
+}
+
+// A reader that waits with poll until the socket or the session has bytes,
+// as the guest's timed read does, gets every record: none stays inside the
+// session while the socket looks empty.
+TEST_F(TlsSessionTest, RecordsHeldInsideTheSessionAreSeenWithoutTheSocket) {
+  const auto [hostFd, guestFd] = ConnectedPair();
+  const TlsHost host(*key_);
+  auto accepted = std::async(std::launch::async, [&, hostFd = hostFd] { return host.Accept(hostFd, InFiveSeconds()); });
+  const std::unique_ptr<Transport> guest = ConnectSecurely(guestFd, key_->fingerprint, InFiveSeconds());
+  const std::unique_ptr<Transport> served = accepted.get();
+
+  std::string expected;
+  for (int i = 0; i < 50; ++i) {
+    const std::string record = "record " + std::to_string(i) + "\n";
+    SendAll(*served, record);  // one record each
+    expected += record;
+  }
+  usleep(100 * 1000);  // all of them in the guest's socket
+  std::string received;
+  char buffer[64 * 1024];
+  const auto deadline = steady_clock::now() + std::chrono::seconds(2);
+  while (received.size() < expected.size() && steady_clock::now() < deadline) {
+    pollfd readable{guestFd, POLLIN, 0};
+    if (!guest->HasPending() && poll(&readable, 1, 0) == 0) break;  // nothing visible: the reader would wait
+    const ssize_t got = guest->Receive(buffer, sizeof buffer, true);
+    if (got > 0) received.append(buffer, static_cast<size_t>(got));
+  }
+  EXPECT_EQ(received, expected);
   close(hostFd);
   close(guestFd);
 }
