@@ -27,7 +27,8 @@
 //
 // Lock order: the connection-list lock, then a connection's queue lock or
 // the writer's lock. The address lock and an address's input-pace lock are
-// each taken alone.
+// each taken alone. A TLS connection's session lock (net/transport.h) comes
+// last: nothing is taken under it.
 
 #include <pthread.h>
 
