@@ -7,11 +7,13 @@
 //   build/bench/tls_bench [guests speakers lines logins]   (default 100 10 1000 1000)
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -56,12 +58,33 @@ std::unique_ptr<TcpClient> Connect(uint16_t port, const std::string& fingerprint
   return client;
 }
 
-// Seconds until count guests, connected one after another, are all listed.
+// Seconds until count guests, connected one after another, are all
+// listed. Every arrival sends the roster to everyone, so the guests already
+// in read all the while, on a thread of their own, as people's programs do.
 double LoginSeconds(const HostKey& key, bool tls, int count) {
   const std::unique_ptr<RoomHost> host = StartRoom(key, tls);
-  std::vector<std::unique_ptr<TcpClient>> guests;
+  std::mutex lock;
+  std::vector<std::unique_ptr<TcpClient>> guests;  // guarded by lock
+  std::atomic<bool> done{false};
+  std::thread reader([&] {
+    while (!done.load()) {
+      {
+        std::lock_guard hold(lock);
+        for (auto& guest : guests) {
+          while (guest->ReadLine(0)) {
+          }
+        }
+      }
+      // Lets the connecting thread in.
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
   const auto started = Clock::now();
-  for (int i = 0; i < count; ++i) guests.push_back(Connect(host->BoundPort(), tls ? key.fingerprint : "", i));
+  for (int i = 0; i < count; ++i) {
+    std::unique_ptr<TcpClient> guest = Connect(host->BoundPort(), tls ? key.fingerprint : "", i);
+    std::lock_guard hold(lock);
+    guests.push_back(std::move(guest));
+  }
   for (;;) {
     const std::vector<std::string> names = host->RosterNames();
     if (std::count_if(names.begin(), names.end(), [](const std::string& name) { return name != "Logging In"; }) ==
@@ -71,6 +94,8 @@ double LoginSeconds(const HostKey& key, bool tls, int count) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+  done.store(true);
+  reader.join();
   guests.clear();
   host->StopHosting();
   return seconds;
