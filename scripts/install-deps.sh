@@ -17,6 +17,8 @@ packages=(
   # no questions; the package "miniupnpd" would add both).
   libminiupnpc-dev libnatpmp-dev
   iproute2 nftables miniupnpd-nftables
+  # TLS rooms: the host key, its fingerprint and the sessions
+  libssl-dev
   # The .deb and the validators of what it installs; devscripts for
   # hardening-check.
   librsvg2-bin dpkg-dev desktop-file-utils appstream systemd lintian devscripts

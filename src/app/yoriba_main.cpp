@@ -37,7 +37,7 @@ int main(int argc, char* argv[]) {
   commandLine.addHelpOption();
   commandLine.addVersionOption();
   commandLine.addPositionalArgument(QStringLiteral("LINK"),
-                                    QStringLiteral("an invite link (yoriba:YR...) or a connection token "
+                                    QStringLiteral("an invite link (yoriba:YS... or yoriba:YR...) or a connection token "
                                                    "to fill into the join dialog"),
                                     QStringLiteral("[LINK]"));
   if (!commandLine.parse(QApplication::arguments()) || commandLine.positionalArguments().size() > 1) {

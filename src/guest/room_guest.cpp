@@ -1,6 +1,7 @@
 #include "guest/room_guest.h"
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 
 #include "codec/base64.h"
@@ -13,8 +14,15 @@
 #include "net/tcp_client.h"
 #include "protocol/fixed_texts.h"
 #include "text/trim.h"
+#include "tls/tls_session.h"
 
 namespace yoriba {
+
+namespace {
+
+constexpr std::chrono::seconds kHandshakeLimit{15};
+
+}  // namespace
 namespace {
 
 // How long a read waits for more of a line; keeps the UI thread free.
@@ -92,9 +100,17 @@ RoomGuest::RoomGuest(GuestView& view) : impl_(std::make_unique<Impl>(view)) {
 
 RoomGuest::~RoomGuest() = default;
 
-void RoomGuest::Connect(const std::string& host, int32_t port) {
+void RoomGuest::Connect(const std::string& host, int32_t port, const std::string& fingerprint) {
   impl_->client.Host = host;
   impl_->client.Port = port;
+  impl_->client.Secure = nullptr;
+  if (!fingerprint.empty()) {
+    impl_->client.Secure = [fingerprint](int fd) {
+      // A host that takes the connection and never answers must not hold
+      // the window for ever.
+      return ConnectSecurely(fd, fingerprint, std::chrono::steady_clock::now() + kHandshakeLimit);
+    };
+  }
   impl_->client.Connect();
 }
 

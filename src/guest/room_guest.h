@@ -27,7 +27,10 @@ class RoomGuest {
 
   // Connects and sends the nickname line (the default nickname when empty).
   // Throws the connection layer's error, naming the socket error.
-  void Connect(const std::string& host, int32_t port);
+  // With a fingerprint (a "YS" token's), the connection is TLS and nothing
+  // is sent unless the host's key is the one it names: KeyMismatch
+  // (tls/tls_session.h) otherwise.
+  void Connect(const std::string& host, int32_t port, const std::string& fingerprint = {});
   // The connected test: may run the disconnect handling.
   bool Connected();
   // Closes the connection and runs the disconnect handling; the view hears

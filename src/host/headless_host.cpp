@@ -26,6 +26,7 @@
 #include "text/date_time.h"
 #include "text/integer.h"
 #include "text/trim.h"
+#include "tls/host_key.h"
 #include "token/token_key.h"
 
 namespace yoriba {
@@ -39,6 +40,7 @@ constexpr const char* kUsage =
     "                   [--send-queue-limit BYTES] [--input-rate LINES_PER_SECOND]\n"
     "                   [--input-bytes BYTES_PER_SECOND] [--max-per-address N]\n"
     "                   [--connect-rate N] [--login-timeout SECONDS] [--ban-file FILE]\n"
+    "                   [--tls-key FILE [--tls-only]]\n"
     "Hosts a Yoriba chat room without a window until SIGINT or SIGTERM.\n"
     "\n"
     "  --port PORT            TCP port to listen on, on every local address (IPv6\n"
@@ -73,10 +75,15 @@ constexpr const char* kUsage =
     "                         # starts a comment). Read again on SIGHUP: guests\n"
     "                         connected from a newly banned range are disconnected.\n"
     "                         A line not understood is reported and skipped.\n"
+    "  --tls-key FILE         also take guests over TLS, with the host key kept in\n"
+    "                         FILE (made there, mode 0600, when missing); the\n"
+    "                         line Address:YS... names the token that pins it\n"
+    "  --tls-only             with --tls-key: refuse guests that do not use TLS\n"
     "  --help                 show this text\n"
     "\n"
-    "Debug lines, the connection token among them (the line Address:YR...),\n"
-    "go to standard output. The token key comes from YORIBA_TOKEN_KEY when set.\n"
+    "Debug lines, the connection tokens among them (Address:YR... for plain\n"
+    "guests, Address:YS... for TLS), go to standard output. The token key comes\n"
+    "from YORIBA_TOKEN_KEY when set.\n"
     "Exit status: 0 after a stop, 1 when the room cannot be hosted or stopped,\n"
     "2 for a bad command line or token key.\n";
 
@@ -93,7 +100,9 @@ struct Options {
   std::optional<std::string> connectRate;
   std::optional<std::string> loginTimeout;
   std::optional<std::string> banFile;
+  std::optional<std::string> tlsKey;
   bool upnp = false;
+  bool tlsOnly = false;
 };
 
 // The options that stand alone, each with the switch it turns on.
@@ -105,6 +114,7 @@ constexpr FlagOption kFlagOptions[] = {
     {"--help", &Options::help},
     {"-h", &Options::help},
     {"--upnp", &Options::upnp},
+    {"--tls-only", &Options::tlsOnly},
 };
 
 // The options that take a value, each with where its value goes.
@@ -123,6 +133,7 @@ constexpr ValueOption kValueOptions[] = {
     {"--connect-rate", &Options::connectRate},
     {"--login-timeout", &Options::loginTimeout},
     {"--ban-file", &Options::banFile},
+    {"--tls-key", &Options::tlsKey},
 };
 
 // Nothing when the command line is not understood.
@@ -146,6 +157,7 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
     if (!known) return std::nullopt;
   }
   if (!options.help && !options.port) return std::nullopt;
+  if (options.tlsOnly && !options.tlsKey) return std::nullopt;
   return options;
 }
 
@@ -169,6 +181,8 @@ struct RoomSettings {
   std::optional<int> connectRate;
   std::optional<int> loginTimeout;
   std::optional<std::string> banFile;  // its path
+  std::optional<std::string> tlsKey;  // the host key's file: TLS on
+  bool tlsOnly = false;
 };
 
 // A count from 0 to maximum given as option; nothing when not given.
@@ -255,6 +269,9 @@ int Host(int32_t port, const std::string& address, const std::string& tokenKey,
   if (settings.loginTimeout) host.SetLoginTimeout(std::chrono::seconds(*settings.loginTimeout));
   if (bans) host.SetFileBans(std::move(*bans));
   try {
+    std::optional<HostKey> key;
+    if (settings.tlsKey) key = LoadOrMakeHostKey(*settings.tlsKey);
+    host.UseTls(key ? &*key : nullptr, settings.tlsOnly);
     host.Start(port, address, tokenKey);
   } catch (const std::exception& error) {
     PrintError(error.what());
@@ -315,6 +332,8 @@ int RunHeadlessHost(int argc, char** argv) {
     settings = SettingsOf(*options);
     settings.listenAddress = options->listen.value_or("");
     settings.banFile = options->banFile;
+    settings.tlsKey = options->tlsKey;
+    settings.tlsOnly = options->tlsOnly;
     tokenKey = TokenKeyFromEnvironment();
   } catch (const std::exception& error) {
     PrintError(error.what());

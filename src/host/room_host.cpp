@@ -20,6 +20,8 @@
 #include "text/date_time.h"
 #include "text/escape.h"
 #include "text/trim.h"
+#include "tls/host_key.h"
+#include "tls/tls_session.h"
 #include "token/token.h"
 #include "whiteboard/stroke_piece.h"
 
@@ -56,6 +58,8 @@ std::string_view EndingText(Ending why) {
       return "Ended: nothing read for the stall limit by ";
     case Ending::kLoginTimeout:
       return "Ended: no nickname within the login time from ";
+    case Ending::kPlainRefused:
+      return "Refused: not encrypted, from ";
     case Ending::kNone:
       break;
   }
@@ -71,6 +75,8 @@ std::string_view RefusalText(Ending why) {
       return kConnectingTooFast;
     case Ending::kBanned:
       return kAccessBanned;
+    case Ending::kPlainRefused:
+      return kEncryptionRequired;
     default:
       return kRoomFull;
   }
@@ -108,6 +114,10 @@ struct RoomHost::Impl {
 
   const Callbacks callbacks;
   int32_t ListenPort = 0;  // the switching (user-interface) thread's own
+  // The host key's fingerprint while TLS is on, and whether plain guests
+  // are refused; the switching thread's own, set by UseTls.
+  std::string fingerprint;
+  bool refusePlain = false;
 
   // The roster lock. Guards Clients and the Name of every entry. Taken
   // alone, for a few list or name operations; released before a line is
@@ -462,7 +472,34 @@ void RoomHost::Start(int32_t port, std::string_view address, std::string_view to
 }
 
 void RoomHost::AddAddressLine(std::string_view address, std::string_view tokenKey) {
-  AddDebugLine(Joined("Address:", MakeToken(address, impl_->ListenPort, tokenKey)));
+  // Plain guests' token first, where they are taken, as it has always
+  // been the third line; the TLS token after it.
+  if (impl_->fingerprint.empty() || !impl_->refusePlain) {
+    AddDebugLine(Joined("Address:", MakeToken(address, impl_->ListenPort, tokenKey)));
+  }
+  if (!impl_->fingerprint.empty()) {
+    AddDebugLine(Joined("Address:", MakeSecureToken(address, impl_->ListenPort, impl_->fingerprint, tokenKey)));
+  }
+}
+
+std::string RoomHost::RoomToken(std::string_view address, std::string_view tokenKey) const {
+  if (impl_->fingerprint.empty()) return MakeToken(address, impl_->ListenPort, tokenKey);
+  return MakeSecureToken(address, impl_->ListenPort, impl_->fingerprint, tokenKey);
+}
+
+const std::string& RoomHost::TlsFingerprint() const { return impl_->fingerprint; }
+
+void RoomHost::UseTls(const HostKey* key, bool refusePlain) {
+  if (key == nullptr) {
+    impl_->TCPSv.SetSecure(nullptr, false);
+    impl_->fingerprint.clear();
+    impl_->refusePlain = false;
+    return;
+  }
+  auto tls = std::make_shared<const TlsHost>(*key);
+  impl_->TCPSv.SetSecure([tls](int fd, TlsDeadline deadline) { return tls->Accept(fd, deadline); }, refusePlain);
+  impl_->fingerprint = key->fingerprint;
+  impl_->refusePlain = refusePlain;
 }
 
 void RoomHost::SetListenAddress(std::string address) { impl_->TCPSv.SetListenAddress(std::move(address)); }

@@ -35,6 +35,8 @@
 
 namespace yoriba {
 
+struct HostKey;
+
 class RoomHost {
  public:
   struct Callbacks {
@@ -92,6 +94,18 @@ class RoomHost {
   // its listen port; written by Start, and again when the room's outside
   // address becomes known later.
   void AddAddressLine(std::string_view address, std::string_view tokenKey);
+
+  // The token that guests are given for the room at address: "YS" with the
+  // host key's fingerprint while TLS is on, else "YR".
+  std::string RoomToken(std::string_view address, std::string_view tokenKey) const;
+
+  // TLS with key for the next Start (nullptr: none, as unless set). A TLS
+  // room takes plain guests too on the same port unless refusePlain; its
+  // Address lines name the plain token (unless refused) and then the TLS
+  // one. Throws TlsError when the key cannot be used. Not while active.
+  void UseTls(const HostKey* key, bool refusePlain);
+  // The host key's fingerprint while TLS is on, else empty.
+  const std::string& TlsFingerprint() const;
 
   // The one local address (IPv4 or IPv6 literal) that the next Start
   // listens on; empty, as unless set, for every address.

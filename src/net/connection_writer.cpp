@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "net/socket_error.h"
+#include "net/transport.h"
 
 namespace yoriba {
 namespace {
@@ -20,6 +21,31 @@ constexpr int kEventsPerWait = 256;
 constexpr size_t kPartsPerSend = 256;
 // Bytes offered to one connection's socket per turn, at most a line more.
 constexpr size_t kBytesPerTurn = 64 * 1024;
+
+
+// What a transport takes of parts, offered again until it has taken all or
+// the socket is full (a TLS session takes one record's worth a call): the
+// bytes taken, or -1 with errno when it took none.
+ssize_t SendThrough(Transport& transport, iovec* parts, size_t count) {
+  ssize_t taken = 0;
+  while (count > 0) {
+    const ssize_t sent = transport.Send(parts, count);
+    if (sent < 0 && errno == EINTR) continue;
+    if (sent <= 0) return taken > 0 ? taken : sent;
+    taken += sent;
+    for (size_t left = static_cast<size_t>(sent); left > 0 && count > 0;) {
+      const size_t step = std::min(left, parts->iov_len);
+      parts->iov_base = static_cast<char*>(parts->iov_base) + step;
+      parts->iov_len -= step;
+      left -= step;
+      if (parts->iov_len == 0) {
+        ++parts;
+        --count;
+      }
+    }
+  }
+  return taken;
+}
 
 }  // namespace
 
@@ -157,9 +183,13 @@ bool ConnectionWriter::Flush(const std::shared_ptr<ServerConnection>& shared, Cl
   message.msg_iov = parts;
   message.msg_iovlen = count;
   ssize_t sent;
-  do {
-    sent = sendmsg(connection.fd_, &message, MSG_DONTWAIT | MSG_NOSIGNAL);
-  } while (sent < 0 && errno == EINTR);
+  if (connection.transport_) {
+    sent = SendThrough(*connection.transport_, parts, count);
+  } else {
+    do {
+      sent = sendmsg(connection.fd_, &message, MSG_DONTWAIT | MSG_NOSIGNAL);
+    } while (sent < 0 && errno == EINTR);
+  }
   if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
     End(connection);  // broken or reset: it departs at once
     return false;

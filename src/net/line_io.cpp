@@ -1,9 +1,13 @@
 #include "net/line_io.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <chrono>
+#include <string>
 
+#include "net/transport.h"
 #include "protocol/line_reader.h"
 
 namespace yoriba {
@@ -55,6 +59,40 @@ ReceiveResult ReceiveInto(int fd, LineReader& reader, bool dontWait) {
     if (dontWait && (errno == EAGAIN || errno == EWOULDBLOCK)) return ReceiveResult::kData;
     return ReceiveResult::kFailed;
   }
+}
+
+ReceiveResult ReceiveInto(Transport& transport, LineReader& reader, bool dontWait) {
+  for (;;) {
+    const ssize_t received = transport.Receive(reader.Tail(), reader.Space(), dontWait);
+    if (received > 0) {
+      reader.Commit(static_cast<size_t>(received));
+      return ReceiveResult::kData;
+    }
+    if (received == 0) return ReceiveResult::kClosed;
+    if (errno == EINTR) continue;
+    if (dontWait && errno == EAGAIN) return ReceiveResult::kData;
+    return ReceiveResult::kFailed;
+  }
+}
+
+int SendLine(Transport& transport, int fd, std::string_view text) {
+  std::string line;
+  line.reserve(text.size() + 2);
+  line.append(text).append("\r\n");
+  size_t sent = 0;
+  while (sent < line.size()) {
+    iovec part{line.data() + sent, line.size() - sent};
+    const ssize_t taken = transport.Send(&part, 1);
+    if (taken > 0) {
+      sent += static_cast<size_t>(taken);
+      continue;
+    }
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN) return errno;
+    pollfd writable{fd, POLLOUT, 0};
+    if (poll(&writable, 1, -1) < 0 && errno != EINTR) return errno;
+  }
+  return 0;
 }
 
 }  // namespace yoriba

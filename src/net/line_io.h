@@ -9,6 +9,7 @@
 namespace yoriba {
 
 class LineReader;
+class Transport;
 
 // Sends text followed by CR LF, whole, on a blocking socket: one send call
 // when the socket takes it all, more on partial writes. Never raises SIGPIPE. Returns 0, or the errno of the failure.
@@ -20,5 +21,12 @@ enum class ReceiveResult { kData, kClosed, kFailed };
 // close, kFailed on an error (errno tells which). With dontWait, EAGAIN
 // counts as kData with nothing committed. Requires reader.Space() > 0.
 ReceiveResult ReceiveInto(int fd, LineReader& reader, bool dontWait);
+
+// The same through a transport.
+ReceiveResult ReceiveInto(Transport& transport, LineReader& reader, bool dontWait);
+
+// Sends text followed by CR LF, whole, through a transport over fd,
+// waiting as long as it takes. Returns 0 or the errno of the failure.
+int SendLine(Transport& transport, int fd, std::string_view text);
 
 }  // namespace yoriba

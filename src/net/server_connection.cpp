@@ -12,6 +12,12 @@
 #include "net/peer_address.h"
 
 namespace yoriba {
+namespace {
+
+// The first byte of a TLS connection: a handshake record.
+constexpr unsigned char kTlsHandshakeRecord = 0x16;
+
+}  // namespace
 
 ServerConnection::ServerConnection(int fd, PeerAddress peer, std::shared_ptr<InputPace> pace,
                                    std::optional<std::chrono::steady_clock::time_point> firstLineDeadline)
@@ -40,11 +46,14 @@ bool ServerConnection::ReadLine(std::string& line) {
         break;
     }
     if (firstLineDeadline_ && !AwaitFirstLine()) return false;
-    if (ReceiveInto(fd_, reader_, false) != ReceiveResult::kData) return false;
+    const ReceiveResult received =
+        transport_ ? ReceiveInto(*transport_, reader_, false) : ReceiveInto(fd_, reader_, false);
+    if (received != ReceiveResult::kData) return false;
   }
 }
 
 bool ServerConnection::AwaitFirstLine() {
+  if (transport_ && transport_->HasPending()) return true;
   for (;;) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(*firstLineDeadline_ -
                                                                   std::chrono::steady_clock::now());
@@ -61,10 +70,52 @@ bool ServerConnection::AwaitFirstLine() {
 
 void ServerConnection::Close() {
   open_.store(false);
+  Transport* transport = nullptr;
+  {
+    MutexLock lock(queueLock_);
+    std::deque<OutgoingLine>().swap(queued_);
+    queuedBytes_ = 0;
+    transport = transport_.get();
+  }
+  // The goodbye goes out if the socket takes it at once; nobody waits.
+  if (transport != nullptr) transport->Shutdown();
   ::shutdown(fd_, SHUT_RDWR);
+}
+
+void ServerConnection::Hold() {
   MutexLock lock(queueLock_);
-  std::deque<OutgoingLine>().swap(queued_);
-  queuedBytes_ = 0;
+  held_ = true;
+}
+
+ServerConnection::FirstByte ServerConnection::AwaitFirstByte() {
+  if (firstLineDeadline_ && !AwaitFirstLine()) return FirstByte::kNone;
+  for (;;) {
+    unsigned char first = 0;
+    const ssize_t peeked = recv(fd_, &first, 1, MSG_PEEK);
+    if (peeked == 1) return first == kTlsHandshakeRecord ? FirstByte::kTls : FirstByte::kPlain;
+    if (peeked < 0 && errno == EINTR) continue;
+    return FirstByte::kNone;
+  }
+}
+
+void ServerConnection::Secure(const std::function<std::unique_ptr<Transport>(
+                                  int fd, std::optional<std::chrono::steady_clock::time_point> deadline)>& handshake) {
+  std::unique_ptr<Transport> transport = handshake(fd_, firstLineDeadline_);
+  MutexLock lock(queueLock_);
+  transport_ = std::move(transport);
+  encrypted_.store(true);
+}
+
+bool ServerConnection::Unhold(bool dropHeld) {
+  MutexLock lock(queueLock_);
+  held_ = false;
+  if (dropHeld) {
+    std::deque<OutgoingLine>().swap(queued_);
+    queuedBytes_ = 0;
+  }
+  if (queued_.empty() || scheduled_) return false;
+  scheduled_ = true;
+  return true;
 }
 
 void ServerConnection::CloseWhenSent() {
@@ -103,7 +154,7 @@ ServerConnection::Queued ServerConnection::Enqueue(const OutgoingLine& line, siz
   if (queuedBytes_ + taken_.load() + line->size() > limit) return Queued::kOverLimit;
   queued_.push_back(line);
   queuedBytes_ += line->size();
-  if (scheduled_) return Queued::kAppended;
+  if (scheduled_ || held_) return Queued::kAppended;
   scheduled_ = true;
   return Queued::kFirst;
 }

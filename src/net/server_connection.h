@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +20,7 @@
 #include "net/address_limits.h"
 #include "net/peer_address.h"
 #include "net/thread_annotations.h"
+#include "net/transport.h"
 #include "protocol/line_reader.h"
 
 namespace yoriba {
@@ -34,6 +36,7 @@ enum class Ending {
   kQueueLimit,          // ended: too much waited to be sent to it
   kStall,               // ended: its socket took nothing for the stall limit
   kLoginTimeout,        // ended: no first line within the login time
+  kPlainRefused,        // refused: not TLS where only TLS is taken
 };
 
 class ServerConnection : public std::enable_shared_from_this<ServerConnection> {
@@ -95,6 +98,22 @@ class ServerConnection : public std::enable_shared_from_this<ServerConnection> {
   // The guest's own socket address, asked of the socket at the call; an
   // empty one (family AF_UNSPEC) when it cannot be told.
   sockaddr_storage PeerSocketAddress() const;
+  // While TLS is on, a new connection is held: what is written to it waits
+  // in its queue, unsent, until its first byte tells whether it speaks TLS.
+  // Hold before it is listed; the own thread alone does the rest.
+  void Hold();
+  enum class FirstByte { kTls, kPlain, kNone };
+  // Waits for the first byte until the first-line deadline; kNone when the
+  // connection ended or the deadline passed.
+  FirstByte AwaitFirstByte();
+  // Puts a TLS session under every later read and write, and lets go of
+  // the hold. Throws what handshake throws.
+  void Secure(const std::function<std::unique_ptr<Transport>(
+                  int fd, std::optional<std::chrono::steady_clock::time_point> deadline)>& handshake);
+  // Lets go of the hold: true when lines wait and the writer must be told.
+  // With dropHeld, what waited is dropped instead.
+  [[nodiscard]] bool Unhold(bool dropHeld);
+  bool Encrypted() const { return encrypted_.load(); }
 
   // The address of our own end, the local interface the guest reached,
   // asked of the socket at the call; empty when it cannot be told.
@@ -135,6 +154,7 @@ class ServerConnection : public std::enable_shared_from_this<ServerConnection> {
   std::atomic<bool> open_{true};
   std::atomic<bool> stopped_{false};
   std::atomic<Ending> ending_{Ending::kNone};
+  std::atomic<bool> encrypted_{false};
 
   // Only the own thread reads.
   LineReader reader_;
@@ -149,7 +169,11 @@ class ServerConnection : public std::enable_shared_from_this<ServerConnection> {
   std::deque<OutgoingLine> queued_ GUARDED_BY(queueLock_);  // lines not yet taken by the writer, in order
   size_t queuedBytes_ GUARDED_BY(queueLock_) = 0;
   bool scheduled_ GUARDED_BY(queueLock_) = false;      // the writer holds this connection for sending
+  bool held_ GUARDED_BY(queueLock_) = false;           // queued lines wait for the first byte (Hold)
   bool closeWhenSent_ GUARDED_BY(queueLock_) = false;  // takes no more lines; closed once the writer lets go
+  // Set by the own thread under the queue lock before the hold is let go;
+  // used by the own thread, the writer and Close.
+  std::unique_ptr<Transport> transport_;
   // Bytes the writer took and has not sent yet; with queuedBytes_ they
   // count against the send-queue limit.
   std::atomic<size_t> taken_{0};

@@ -66,6 +66,7 @@ std::vector<SocketAddress> Resolve(const std::string& host, uint16_t port) {
 
 struct TcpClient::Impl {
   int fd = -1;
+  std::unique_ptr<Transport> transport;  // none: the socket as it is
   LineReader reader;
   // A complete line taken out of the reader while looking whether one is
   // left; the next ReadLine gives it first.
@@ -83,6 +84,8 @@ struct TcpClient::Impl {
 
   void CloseSocket() {
     if (fd < 0) return;
+    if (transport) transport->Shutdown();
+    transport.reset();
     ::close(fd);
     fd = -1;
   }
@@ -101,11 +104,15 @@ struct TcpClient::Impl {
     endError = result == ReceiveResult::kFailed ? errno : 0;
   }
 
+  void Receive() {
+    NoteReceive(transport ? ReceiveInto(*transport, reader, true) : ReceiveInto(fd, reader, true));
+  }
+
   // Takes what has already arrived, without waiting, to notice a close.
   void Peek() {
     if (ended || reader.Space() == 0) return;
     pollfd readable{fd, POLLIN, 0};
-    if (poll(&readable, 1, 0) > 0) NoteReceive(ReceiveInto(fd, reader, true));
+    if ((transport && transport->HasPending()) || poll(&readable, 1, 0) > 0) Receive();
   }
 };
 
@@ -120,6 +127,14 @@ void TcpClient::Connect() {
   }
   const int fd = ConnectFirst(Resolve(Host, static_cast<uint16_t>(Port)));
   impl_->Open(fd);
+  if (Secure) {
+    try {
+      impl_->transport = Secure(fd);
+    } catch (...) {
+      impl_->CloseSocket();
+      throw;
+    }
+  }
   if (OnConnected) {
     try {
       OnConnected();
@@ -176,6 +191,10 @@ std::optional<std::string> TcpClient::ReadLine(int timeoutMs) {
       if (error != 0) throw SocketErrorFromErrno(error);
       throw SocketError("Connection Closed Gracefully.");
     }
+    if (impl.transport && impl.transport->HasPending()) {
+      impl.Receive();
+      continue;
+    }
     pollfd readable{impl.fd, POLLIN, 0};
     const int ready = poll(&readable, 1, timeoutMs);
     if (ready < 0 && errno != EINTR) {
@@ -184,13 +203,13 @@ std::optional<std::string> TcpClient::ReadLine(int timeoutMs) {
       continue;
     }
     if (ready == 0) return std::nullopt;
-    if (ready > 0) impl.NoteReceive(ReceiveInto(impl.fd, impl.reader, true));
+    if (ready > 0) impl.Receive();
   }
 }
 
 void TcpClient::WriteLine(std::string_view text) {
   if (impl_->fd < 0) throw SocketError("Not Connected.");
-  const int error = SendLine(impl_->fd, text);
+  const int error = impl_->transport ? SendLine(*impl_->transport, impl_->fd, text) : SendLine(impl_->fd, text);
   if (error != 0) throw SocketErrorFromErrno(error);
 }
 

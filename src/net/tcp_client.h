@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "net/transport.h"
+
 namespace yoriba {
 
 class TcpClient {
@@ -24,6 +26,11 @@ class TcpClient {
   // tried as net/happy_eyeballs.h says.
   std::string Host;
   int32_t Port = 0;
+
+  // When set, runs on the connected socket before anything is sent and
+  // gives the transport that every later byte goes through; what it throws
+  // ends the connect (the socket is closed, OnConnected does not run).
+  std::function<std::unique_ptr<Transport>(int fd)> Secure;
 
   std::function<void()> OnConnected;     // runs inside Connect, before it returns
   std::function<void()> OnDisconnected;  // runs when a connection ends

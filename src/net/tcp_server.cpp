@@ -317,6 +317,7 @@ void TcpServer::StartConnection(int fd, const PeerAddress& peer, std::shared_ptr
   }
   auto start = std::make_unique<ConnectionStart>(ConnectionStart{
       *this, std::make_shared<ServerConnection>(fd, peer, std::move(pace), firstLineDeadline)});
+  if (secure_) start->connection->Hold();
   {
     MutexLock lock(connectionsLock_);
     start->connection->writer_ = nextWriter_;
@@ -349,8 +350,45 @@ void* TcpServer::ConnectionThreadMain(void* given) {
   return nullptr;
 }
 
+bool TcpServer::TakeFirstByte(ServerConnection& connection) {
+  bool dropHeld = false;
+  switch (connection.AwaitFirstByte()) {
+    case ServerConnection::FirstByte::kNone:
+      return false;
+    case ServerConnection::FirstByte::kTls:
+      try {
+        connection.Secure(secure_);
+      } catch (...) {
+        connection.Close();
+        return false;
+      }
+      break;
+    case ServerConnection::FirstByte::kPlain:
+      dropHeld = refusePlain_;
+      break;
+  }
+  if (connection.Unhold(dropHeld)) {
+    MutexLock lock(connectionsLock_);
+    newlyQueued_[connection.writer_].push_back(connection.shared_from_this());
+    ScheduleNewlyQueued();
+  }
+  if (!dropHeld) return true;
+  // Told why, in the plain words it understands, then closed once that
+  // has gone out.
+  if (events_.refusalLine) {
+    try {
+      WriteLine(connection, events_.refusalLine(Ending::kPlainRefused));
+    } catch (const SocketError&) {
+      // Already gone: nothing to tell.
+    }
+  }
+  if (events_.report) events_.report(connection.Peer(), Ending::kPlainRefused);
+  return false;
+}
+
 void TcpServer::RunConnection(ServerConnection& connection) {
   std::unique_ptr<ConnectionSession> session;
+  if (secure_ && !TakeFirstByte(connection)) return;
   try {
     session = connect_(connection);
   } catch (...) {

@@ -1,6 +1,6 @@
 #pragma once
 
-// Lock order: the room's roster-send or board lock, then the room's roster lock or (never both) the connection-list lock, then a connection's queue lock or a writer's lock; the address lock and an address's input-pace lock are each taken alone.
+// Lock order: the room's roster-send or board lock, then the room's roster lock or (never both) the connection-list lock, then a connection's queue lock or a writer's lock, then a TLS session's lock (net/transport.h; nothing is taken under it); the address lock and an address's input-pace lock are each taken alone.
 
 // The listener: one socket on every local address (IPv6 that takes IPv4
 // guests too, or IPv4 alone on a machine without IPv6) or on one given
@@ -36,6 +36,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -47,6 +48,7 @@
 #include "net/server_connection.h"
 #include "net/socket_error.h"
 #include "net/thread_annotations.h"
+#include "net/transport.h"
 
 namespace yoriba {
 
@@ -80,6 +82,11 @@ class TcpServer {
     // itself; must not wait.
     std::function<bool(const sockaddr_storage& peer)> banned;
   };
+
+  // Serves a TLS handshake on an accepted socket until the deadline (none:
+  // as long as the guest takes) and gives the session; throws on failure.
+  using SecureHandshake = std::function<std::unique_ptr<Transport>(
+      int fd, std::optional<std::chrono::steady_clock::time_point> deadline)>;
 
   static constexpr size_t kDefaultSendQueueLimit = 4 * 1024 * 1024;
   static constexpr std::chrono::milliseconds kDefaultStallLimit{5000};
@@ -147,6 +154,17 @@ class TcpServer {
   // from now on.
   void SetFirstLineTimeout(std::chrono::milliseconds timeout) { firstLineTimeoutMs_.store(timeout.count()); }
 
+  // TLS for connections accepted from the next switch-on: each is held
+  // until its first byte; a TLS handshake is served with handshake, any
+  // other byte starts a plain connection, or with refusePlain gets the
+  // refusal line (Ending::kPlainRefused) and is closed. No handshake (the
+  // default): every connection is plain, as it always was. Set while
+  // inactive.
+  void SetSecure(SecureHandshake handshake, bool refusePlain) {
+    secure_ = std::move(handshake);
+    refusePlain_ = refusePlain;
+  }
+
   // Queues text + CR LF for one connection; throws SocketError (broken
   // pipe) when the connection is already closed.
   void WriteLine(ServerConnection& connection, std::string_view text) EXCLUDES(connectionsLock_);
@@ -169,6 +187,8 @@ class TcpServer {
   // false when nobody could be answered.
   bool RefuseWithSpareDescriptor();
   void RunConnection(ServerConnection& connection);
+  // For a held connection: false when it ended before its connect event.
+  bool TakeFirstByte(ServerConnection& connection);
   void Release(const std::shared_ptr<ServerConnection>& connection);
   void StopAccepting();
   void JoinFinishedThreads();
@@ -187,6 +207,9 @@ class TcpServer {
   std::atomic<size_t> sendQueueLimit_{kDefaultSendQueueLimit};
   std::atomic<long long> firstLineTimeoutMs_{0};
   const Events events_;
+  // Set while inactive; read by the accepting and connection threads.
+  SecureHandshake secure_;
+  bool refusePlain_ = false;
 
   // The address lock: guards addresses_. Taken alone, by the accepting
   // thread and by a connection's thread as it is released.

@@ -19,6 +19,8 @@ extern const std::string_view kConnectingTooFast;   // 接続が速すぎます�
 extern const std::string_view kAccessBanned;        // アクセス禁止です（´・ω・｀)
 // After the name of a guest the host removed.
 extern const std::string_view kKickedSuffix;     // "さんはｷｯｸされました"
+// Said to a plain connection where the room takes TLS only.
+extern const std::string_view kEncryptionRequired;  // 暗号化した接続でどうぞ（´・ω・｀)
 extern const std::string_view kClearedSuffix;    // "さんがﾎﾜｲﾄﾎﾞｰﾄﾞをあぼんしました"
 
 // Control messages: "@" name ":" payload.

@@ -4,6 +4,7 @@
 
 #include "text/convert_error.h"
 #include "text/trim.h"
+#include "token/token.h"
 
 namespace yoriba {
 namespace {
@@ -76,7 +77,7 @@ bool IsTokenCharacter(char c) {
 }
 
 bool LooksLikeToken(std::string_view text) {
-  if (text.size() < 2 || text.substr(0, 2) != "YR") return false;
+  if (!HasTokenPrefix(text)) return false;
   for (char c : text) {
     if (!IsTokenCharacter(c)) return false;
   }

@@ -24,7 +24,7 @@ std::string UnwrappedInvite(std::string_view text);
 
 // The token that text carries. Throws EConvertError
 // "'<text>' is not a Yoriba invite link or connection token" unless what
-// remains is "YR" followed by Base64 characters only.
+// remains is "YR" or "YS" followed by Base64 characters only.
 std::string TokenFromInvite(std::string_view text);
 
 }  // namespace yoriba

@@ -9,7 +9,7 @@ namespace yoriba {
 
 TokenTarget ReadTokenField(std::string_view text, std::string_view key) {
   const std::string token = UnwrappedInvite(text);
-  if (!token.starts_with("YR")) {
+  if (!HasTokenPrefix(token)) {
     throw UnreadableToken("'" + std::string(text) + "' is not a Yoriba invite link or connection token");
   }
   std::optional<TokenTarget> target;

@@ -15,7 +15,7 @@ namespace yoriba {
 // The field's text names no host and port. Its message (Shift-JIS) says
 // why: the conversion error of a token whose body or port does not parse,
 // or "'<text>' is not a Yoriba invite link or connection token", or
-// "'<token>' holds no address and port" for "YR" alone or a body that
+// "'<token>' holds no address and port" for "YR" or "YS" alone or a body that
 // decodes to nothing.
 class UnreadableToken : public std::runtime_error {
  public:

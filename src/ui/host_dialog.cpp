@@ -37,11 +37,17 @@ TForm2::TForm2(std::string tokenKey, QWidget* owner)
   Button3 = PlaceButton(this, 8, 72, 147, ui_texts::kMakeTokenButton);
   Button1 = PlaceButton(this, 160, 72, 75, ui_texts::kOkButton);
   Button2 = PlaceButton(this, 240, 72, 75, ui_texts::kCancelButton);
-  // A row below the buttons, for the router's port.
-  setFixedSize(321, 129);
+  // Rows below the buttons, for the router's port and for TLS.
+  setFixedSize(321, 173);
   CheckBox1 = new QCheckBox(QString::fromUtf8(ui_texts::kOpenRouterPortCheckBox), this);
   CheckBox1->setGeometry(8, 102, 305, 20);
   CheckBox1->setChecked(true);
+  CheckBox2 = new QCheckBox(QString::fromUtf8(ui_texts::kTlsCheckBox), this);
+  CheckBox2->setGeometry(8, 124, 305, 20);
+  CheckBox2->setChecked(true);
+  CheckBox3 = new QCheckBox(QString::fromUtf8(ui_texts::kRefusePlainCheckBox), this);
+  CheckBox3->setGeometry(8, 146, 305, 20);
+  CheckBox3->setChecked(false);
   // Enter in a text field confirms, as in every desktop dialog.
   Button1->setDefault(true);
 
@@ -52,12 +58,16 @@ TForm2::TForm2(std::string tokenKey, QWidget* owner)
   setTabOrder(Edit3, Button4);
   setTabOrder(Button4, Button3);
   setTabOrder(Button3, CheckBox1);
+  setTabOrder(CheckBox1, CheckBox2);
+  setTabOrder(CheckBox2, CheckBox3);
 
   connect(Button1, &QPushButton::clicked, this, [this] { RunGuarded(this, [this] { Button1Click(); }); });
   connect(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
   connect(Button3, &QPushButton::clicked, this,
           [this] { RunGuarded(this, [this] { Button3Click(); }); });
   connect(Button4, &QPushButton::clicked, this, &TForm2::Button4Click);
+  // Refusing plain guests means nothing in a room without TLS.
+  connect(CheckBox2, &QCheckBox::toggled, CheckBox3, &QCheckBox::setEnabled);
   connect(Edit3, &QLineEdit::textChanged, this,
           [this](const QString& token) { Button4->setEnabled(!token.isEmpty()); });
 }
@@ -75,6 +85,10 @@ int32_t TForm2::GetPort() const { return PortFromText(ProgramText(Edit1->text())
 
 bool TForm2::GetOpenRouterPort() const { return CheckBox1->isChecked(); }
 
+bool TForm2::GetTls() const { return CheckBox2->isChecked(); }
+
+bool TForm2::GetRefusePlain() const { return GetTls() && CheckBox3->isChecked(); }
+
 void TForm2::Button1Click() {
   CheckGlobalIP();
   done(kOk);
@@ -86,7 +100,9 @@ void TForm2::Button3Click() {
   CheckGlobalIP();
   const std::string address = GetGlobalIP();
   const int32_t port = GetPort();
-  Edit3->setText(QString::fromStdString(Cp932ToUtf8(MakeToken(address, port, tokenKey_))));
+  const std::string token = GetTls() && fingerprint_ ? MakeSecureToken(address, port, fingerprint_(), tokenKey_)
+                                                    : MakeToken(address, port, tokenKey_);
+  Edit3->setText(QString::fromStdString(Cp932ToUtf8(token)));
 }
 
 void TForm2::Button4Click() { Button4->Copy(ProgramText(Edit3->text())); }

@@ -2,9 +2,11 @@
 
 // The host dialog: the global IP address and the port of the room to host,
 // the button that makes the connection token to publish, and whether to
-// open the port on the home router.
+// open the port on the home router, and whether the room takes TLS (its
+// token then pins the host key) and refuses guests without it.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "ui/copy_link_button.h"
@@ -34,6 +36,13 @@ class TForm2 : public FixedDialog {
   int32_t GetPort() const;
   // Whether hosting opens the port on the home router (on unless unticked).
   bool GetOpenRouterPort() const;
+  // Whether the room takes TLS (on unless unticked), and whether it then
+  // refuses plain guests (off unless ticked).
+  bool GetTls() const;
+  bool GetRefusePlain() const;
+  // Gives the host key's fingerprint, which the token of a TLS room pins;
+  // may throw (the key cannot be read or made).
+  void UseHostKey(std::function<std::string()> fingerprint) { fingerprint_ = std::move(fingerprint); }
 
   void Button1Click();  // OK, once CheckGlobalIP passes
   void Button2Click();  // Cancel
@@ -51,9 +60,12 @@ class TForm2 : public FixedDialog {
   QPushButton* Button3;
   CopyLinkButton* Button4;  // enabled while Edit3 holds a token
   QCheckBox* CheckBox1;  // open the port on the router
+  QCheckBox* CheckBox2;  // TLS
+  QCheckBox* CheckBox3;  // refuse plain guests; enabled while CheckBox2 is ticked
 
  private:
   const std::string tokenKey_;
+  std::function<std::string()> fingerprint_;
 };
 
 }  // namespace yoriba

@@ -271,6 +271,7 @@ void TForm1::ConnectHandlers() {
 void TForm1::UseDialogs(TForm2& hostDialog, TForm3& joinDialog) {
   form2_ = &hostDialog;
   form3_ = &joinDialog;
+  form2_->UseHostKey([this] { return RoomHostKey().fingerprint; });
 }
 
 void TForm1::SetConfirmation(Confirmation ask) { confirm_ = std::move(ask); }
@@ -320,6 +321,7 @@ void TForm1::Server1Click() {
     host_->StopHosting();
   } else if (form2_->Open() == FixedDialog::kOk) {
     const int32_t port = form2_->GetPort();
+    host_->UseTls(form2_->GetTls() ? &RoomHostKey() : nullptr, form2_->GetRefusePlain());
     host_->Start(port, form2_->GetGlobalIP(), tokenKey_);
     // Only a room that opened replaces what the log held.
     MsgLog->clear();
@@ -352,8 +354,13 @@ void TForm1::LoginUsrContextMenu(const QPoint& position) {
   }
 }
 
+const HostKey& TForm1::RoomHostKey() {
+  if (!hostKey_) hostKey_ = LoadOrMakeHostKey(DesktopHostKeyPath());
+  return *hostKey_;
+}
+
 void TForm1::ShowRoomToken() {
-  if (host_->Active()) TokenBar->ShowToken(MakeToken(form2_->GetGlobalIP(), host_->ListenPort(), tokenKey_));
+  if (host_->Active()) TokenBar->ShowToken(host_->RoomToken(form2_->GetGlobalIP(), tokenKey_));
   statusBar()->setVisible(host_->Active());
 }
 
@@ -385,12 +392,13 @@ void TForm1::Client1Click() {
     if (result == FixedDialog::kOk) {
       guest_->Nickname = form3_->GetNickname();
       const TokenTarget target = ReadTokenField(form3_->GetToken(), tokenKey_);
-      guest_->Connect(target.host, target.port);
+      guest_->Connect(target.host, target.port, target.fingerprint);
       joinedOwnRoom_ = false;
       MsgLog->clear();
     } else if (result == FixedDialog::kYes && Server1->isChecked()) {
       guest_->Nickname = form3_->GetNickname();
-      guest_->Connect("localhost", host_->ListenPort());
+      // Over TLS too when the room has it: it may take nothing else.
+      guest_->Connect("localhost", host_->ListenPort(), host_->TlsFingerprint());
       joinedOwnRoom_ = true;
       MsgLog->clear();
     }

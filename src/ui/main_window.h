@@ -9,11 +9,13 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "guest/guest_view.h"
+#include "tls/host_key.h"
 #include "ui/debug_line_queue.h"
 #include "ui/unread_count.h"
 #include "whiteboard/whiteboard.h"
@@ -144,7 +146,11 @@ class TForm1 : public QMainWindow, public GuestView {
   bool LogInView() const;
   void ShowUnread();  // clears the count first while the log is in view
 
+  // The host key of TLS rooms, loaded (or made) on first need.
+  const HostKey& RoomHostKey();
+
   const std::string tokenKey_;
+  std::optional<HostKey> hostKey_;
   Confirmation confirm_;
   SavePathQuestion askSavePath_;
   TForm2* form2_ = nullptr;

@@ -87,6 +87,8 @@ inline constexpr const char* kCopiedButton = "ｺﾋﾟｰしました";
 inline constexpr const char* kOkButton = "おｋ";
 inline constexpr const char* kCancelButton = "やめる";
 inline constexpr const char* kOpenRouterPortCheckBox = "ﾙｰﾀｰのﾎﾟｰﾄを開ける (UPnP)";
+inline constexpr const char* kTlsCheckBox = "暗号化する (TLS)";
+inline constexpr const char* kRefusePlainCheckBox = "暗号化していない接続を断る";
 // An IPv6 address with a zone id in the address field; the address follows.
 inline constexpr const char* kZoneIdRefused =
     "%から後ろ（ゾーンID）はこのマシンの中でしか通じないので、ﾌｼｱﾅｻﾝには入れられません。"
@@ -101,7 +103,7 @@ inline constexpr const char* kJoinOwnRoomButton = "ｼﾞｻｸｼﾞｴﾝす�
 // Error sentences: what happened and what to try, shown above the error's
 // own message.
 inline constexpr const char* kBadTokenSentence =
-    "ﾌｼｱﾅｻﾝが正しくありません。ｽﾚを立てた人からもらった YR で始まる ﾌｼｱﾅｻﾝ か "
+    "ﾌｼｱﾅｻﾝが正しくありません。ｽﾚを立てた人からもらった YR か YS で始まる ﾌｼｱﾅｻﾝ か "
     "yoriba: で始まるﾘﾝｸを、欠けないようにそのまま貼り付けてください。";
 inline constexpr const char* kBadPortSentence =
     "ﾎﾟｰﾄは 1 から 65535 までの数字で入れてください（例えば 4000）。";

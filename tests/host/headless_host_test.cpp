@@ -11,6 +11,7 @@
 #include <memory>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <thread>
@@ -22,6 +23,7 @@
 #include "net/socket_layer.h"
 #include "protocol/fixed_texts.h"
 #include "support/test_client.h"
+#include "tls/host_key.h"
 #include "token/token.h"
 #include "token/token_key.h"
 
@@ -318,6 +320,8 @@ TEST(HeadlessHostTest, BadCommandLinesExitWithStatus2) {
       {"login timeout without value", {"--port", "1", "--login-timeout"}, {}, kUsageStart},
       {"ban file missing", {"--port", "1", "--ban-file", "/nonexistent/bans"}, {},
        "yoriba-host: cannot read the ban file /nonexistent/bans\n"},
+      {"TLS key without value", {"--port", "1", "--tls-key"}, {}, kUsageStart},
+      {"TLS only without a key", {"--port", "1", "--tls-only"}, {}, kUsageStart},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -415,11 +419,92 @@ TEST(HeadlessHostTest, HelpExplainsTheOptions) {
        {"--address ADDRESS", "--listen ADDRESS", "--send-queue-limit BYTES", "--input-rate LINES_PER_SECOND",
         "--input-bytes BYTES_PER_SECOND", "(default: 32768)", "--max-per-address N", "(default: 8)",
         "--connect-rate N", "(default: 30)", "--login-timeout SECONDS", "(default: 30)", "--ban-file FILE",
-        "SIGHUP"}) {
+        "SIGHUP", "--tls-key FILE", "--tls-only", "Address:YS"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
   EXPECT_NE(usage.find("YORIBA_TOKEN_KEY"), std::string::npos);
   EXPECT_EQ(host.AllErrors(), "");
+}
+
+}  // namespace
+}  // namespace yoriba
+
+namespace yoriba {
+namespace {
+
+// The Address lines that follow Machine: and SocketVer:, until the first
+// other line or a short quiet.
+std::vector<std::string> AddressTokens(HostProcess& host) {
+  std::vector<std::string> tokens;
+  for (int i = 0; i < 2; ++i) host.ReadOutputLine();
+  while (const std::optional<std::string> line = host.ReadOutputLine(milliseconds(300))) {
+    const size_t at = line->find(" Address:");
+    if (at == std::string::npos) break;
+    tokens.push_back(line->substr(at + 9));
+  }
+  return tokens;
+}
+
+TEST(HeadlessHostTest, TlsKeyIsMadeOnceAndKeepsTheTokenAcrossRestarts) {
+  char pattern[] = "/tmp/yoriba-host-tls-XXXXXX";
+  const std::string directory = mkdtemp(pattern);
+  const std::string keyFile = directory + "/state/host-key.pem";
+  const uint16_t port = test::FindFreePort();
+  const std::vector<std::string> arguments = {"--port", std::to_string(port), "--address", "192.0.2.7",
+                                              "--tls-key", keyFile};
+
+  std::string firstToken;
+  {
+    HostProcess host(arguments);
+    const std::vector<std::string> tokens = AddressTokens(host);
+    ASSERT_EQ(tokens.size(), 2u) << host.AllErrors();
+    EXPECT_EQ(tokens[0], MakeToken("192.0.2.7", port, kDefaultTokenKey));
+    // The key the program made and stored is the one the token pins.
+    const HostKey stored = LoadOrMakeHostKey(keyFile);
+    EXPECT_EQ(tokens[1], MakeSecureToken("192.0.2.7", port, stored.fingerprint, kDefaultTokenKey));
+    firstToken = tokens[1];
+    host.Signal(SIGTERM);
+    EXPECT_EQ(host.WaitForExit(), 0);
+  }
+  {
+    HostProcess host(arguments);
+    const std::vector<std::string> tokens = AddressTokens(host);
+    ASSERT_EQ(tokens.size(), 2u) << host.AllErrors();
+    EXPECT_EQ(tokens[1], firstToken) << "a restart changed the key";
+    host.Signal(SIGTERM);
+    EXPECT_EQ(host.WaitForExit(), 0);
+  }
+  std::filesystem::remove(keyFile);
+  {
+    std::vector<std::string> tlsOnly = arguments;
+    tlsOnly.push_back("--tls-only");
+    HostProcess host(tlsOnly);
+    const std::vector<std::string> tokens = AddressTokens(host);
+    // No plain token where plain guests are refused.
+    ASSERT_EQ(tokens.size(), 1u) << host.AllErrors();
+    EXPECT_TRUE(tokens[0].starts_with("YS"));
+    EXPECT_NE(tokens[0], firstToken) << "a deleted key came back";
+
+    test::TestClient plain(port);
+    plain.SendLine(kTaroSjis);
+    EXPECT_TRUE(plain.WaitClosed());
+    host.Signal(SIGTERM);
+    EXPECT_EQ(host.WaitForExit(), 0);
+  }
+  std::filesystem::remove_all(directory);
+}
+
+TEST(HeadlessHostTest, AnUnreadableTlsKeyExitsWithStatus1) {
+  char pattern[] = "/tmp/yoriba-host-tls-XXXXXX";
+  const std::string directory = mkdtemp(pattern);
+  const std::string keyFile = directory + "/not-a-key.pem";
+  FILE* file = std::fopen(keyFile.c_str(), "w");
+  std::fputs("not a key\n", file);
+  std::fclose(file);
+  HostProcess host({"--port", std::to_string(test::FindFreePort()), "--tls-key", keyFile});
+  EXPECT_EQ(host.WaitForExit(), 1);
+  EXPECT_NE(host.AllErrors().find(keyFile), std::string::npos);
+  std::filesystem::remove_all(directory);
 }
 
 }  // namespace

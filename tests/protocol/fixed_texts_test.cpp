@@ -89,7 +89,9 @@ TEST(FixedTextsTest, AddressRefusals) {
   EXPECT_EQ(kConnectingTooFast.size(), 51u);
   EXPECT_EQ(Cp932ToUtf8(kAccessBanned), "アクセス禁止です（´・ω・｀)");
   EXPECT_EQ(kAccessBanned.size(), 29u);
-  for (const std::string_view text : {kTooManyFromAddress, kConnectingTooFast, kAccessBanned}) {
+  EXPECT_EQ(Cp932ToUtf8(kEncryptionRequired), "暗号化した接続でどうぞ（´・ω・｀)");
+  EXPECT_EQ(kEncryptionRequired.size(), 35u);
+  for (const std::string_view text : {kTooManyFromAddress, kConnectingTooFast, kAccessBanned, kEncryptionRequired}) {
     EXPECT_EQ(text.substr(text.size() - 13), kRoomFull.substr(8)) << Cp932ToUtf8(text);
   }
 }

@@ -90,6 +90,9 @@ TEST(InviteLinkTest, RoundTripOfMadeTokens) {
       const std::string link = InviteLink(token);
       EXPECT_EQ(link.find_first_of("+/="), std::string::npos) << link;
       EXPECT_EQ(TokenFromInvite(link), token);
+      const std::string secure =
+          MakeSecureToken(address, port, "Zm9vYmFy-_0123456789abcdefghijklmnopqrstuvw", kDefaultTokenKey);
+      EXPECT_EQ(TokenFromInvite(InviteLink(secure)), secure);
     }
   }
 }

@@ -50,6 +50,18 @@ TEST(TokenFieldTest, ReadsTheTokenInWhatPeoplePaste) {
   }
 }
 
+TEST(TokenFieldTest, ReadsASecureTokenAndItsLink) {
+  const std::string fingerprint = "Zm9vYmFy-_0123456789abcdefghijklmnopqrstuvw";
+  const std::string token = MakeSecureToken("2001:db8::1", 4000, fingerprint, kKey);
+  for (const std::string& text : {token, InviteLink(token), " \"" + token + "\"\r\n"}) {
+    SCOPED_TRACE(text);
+    const TokenTarget target = ReadTokenField(text, kKey);
+    EXPECT_EQ(target.host, "2001:db8::1");
+    EXPECT_EQ(target.port, 4000);
+    EXPECT_EQ(target.fingerprint, fingerprint);
+  }
+}
+
 TEST(TokenFieldTest, WhatNamesNoHostAndPortSaysWhy) {
   struct Case {
     const char* name;

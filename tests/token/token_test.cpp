@@ -276,5 +276,83 @@ TEST(TokenTest, TokenMadeUnderAnotherKey) {
   }
 }
 
+// A fingerprint as the host key gives it: 43 Base64url characters, "-" and
+// "_" among them.
+constexpr std::string_view kFingerprint = "Zm9vYmFy-_0123456789abcdefghijklmnopqrstuvw";
+
+std::string SecureTokenOfPlainText(const std::string& plain) {
+  return "YS" + EncodeString(Encrypt(kDefaultTokenKey, plain));
+}
+
+TEST(SecureTokenTest, AddressPortAndFingerprintComeBack) {
+  struct Case {
+    const char* name;
+    std::string address;
+    int32_t port;
+    std::string plain;  // what the token hides
+    std::string host;   // what reading it gives
+  };
+  const Case cases[] = {
+      {"IPv4", "192.168.0.10", 8080, "192.168.0.10:8080", "192.168.0.10"},
+      {"IPv6 in brackets", "2001:db8::1", 4000, "[2001:db8::1]:4000", "2001:db8::1"},
+      {"IPv6 loopback", "::1", 23, "[::1]:23", "::1"},
+      {"host name", "example.com", 65535, "example.com:65535", "example.com"},
+      {"Shift-JIS host name", "\x96\xbc\x96\xb3", 23, "\x96\xbc\x96\xb3:23", "\x96\xbc\x96\xb3"},
+      {"empty address", "", 23, ":23", ""},
+      {"negative port", "10.0.0.1", INT32_MIN, "10.0.0.1:-2147483648", "10.0.0.1"},
+      {"address trimmed", " \t10.0.0.2 \r\n", 23, "10.0.0.2:23", "10.0.0.2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string token = MakeSecureToken(c.address, c.port, kFingerprint, kDefaultTokenKey);
+    EXPECT_EQ(token, SecureTokenOfPlainText(c.plain + ":" + std::string(kFingerprint)));
+    const std::optional<TokenTarget> target = ReadToken(token, kDefaultTokenKey);
+    ASSERT_TRUE(target.has_value());
+    EXPECT_EQ(target->host, c.host);
+    EXPECT_EQ(target->port, c.port);
+    EXPECT_EQ(target->fingerprint, kFingerprint);
+    // The same room's plain token: same address and port, no fingerprint.
+    const std::optional<TokenTarget> plain = ReadToken(MakeToken(c.address, c.port, kDefaultTokenKey), kDefaultTokenKey);
+    ASSERT_TRUE(plain.has_value());
+    EXPECT_EQ(plain->host, c.host);
+    EXPECT_EQ(plain->port, c.port);
+    EXPECT_EQ(plain->fingerprint, "");
+  }
+}
+
+TEST(SecureTokenTest, OddTokensGiveNoResultOrSayWhy) {
+  const std::string fingerprint(kFingerprint);
+  struct Case {
+    const char* name;
+    std::string token;
+    std::string message;  // empty: no result
+  };
+  const Case cases[] = {
+      {"prefix alone", "YS", ""},
+      {"body of no bytes", "YSA===", ""},
+      {"lower-case prefix", "ys" + MakeSecureToken("h", 23, kFingerprint, kDefaultTokenKey).substr(2), ""},
+      {"body not whole groups", "YSA", "unexpected size"},
+      {"no colon at all", SecureTokenOfPlainText(fingerprint), "'' is not a valid integer value"},
+      {"fingerprint one short", SecureTokenOfPlainText("h:23:" + fingerprint.substr(1)),
+       "'" + fingerprint.substr(1) + "' is not a key fingerprint"},
+      {"fingerprint in standard Base64", SecureTokenOfPlainText("h:23:" + fingerprint.substr(0, 42) + "+"),
+       "'" + fingerprint.substr(0, 42) + "+' is not a key fingerprint"},
+      {"nothing after the last colon", SecureTokenOfPlainText("h:23:"), "'' is not a key fingerprint"},
+      {"port missing", SecureTokenOfPlainText("h:" + fingerprint), "'h' is not a valid integer value"},
+      {"port not an integer", SecureTokenOfPlainText("h:http:" + fingerprint),
+       "'http' is not a valid integer value"},
+      {"IPv6 without brackets", SecureTokenOfPlainText("::1:23:" + fingerprint),
+       "':1:23' is not a valid integer value"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.message.empty()) {
+      EXPECT_FALSE(ReadToken(c.token, kDefaultTokenKey).has_value());
+    } else {
+      EXPECT_EQ(ReadError(c.token), c.message);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace yoriba

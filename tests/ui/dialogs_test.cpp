@@ -58,7 +58,7 @@ std::vector<QWidget*> TabChain(QWidget* start, int count) {
 
 TEST_F(DialogsTest, HostDialogLayout) {
   EXPECT_EQ(form2.windowTitle(), QString::fromUtf8("ｽﾚを立てる"));
-  EXPECT_EQ(form2.size(), QSize(321, 129));  // a row below the buttons for the router's port
+  EXPECT_EQ(form2.size(), QSize(321, 173));  // rows below the buttons for the router's port and TLS
   EXPECT_EQ(form2.minimumSize(), form2.maximumSize());
   EXPECT_FALSE(form2.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
   EXPECT_TRUE(form2.windowFlags() & Qt::WindowCloseButtonHint);
@@ -93,9 +93,15 @@ TEST_F(DialogsTest, HostDialogLayout) {
   EXPECT_EQ(form2.CheckBox1->geometry(), QRect(8, 102, 305, 20));
   EXPECT_EQ(form2.CheckBox1->text(), QString::fromUtf8("ﾙｰﾀｰのﾎﾟｰﾄを開ける (UPnP)"));
   EXPECT_TRUE(form2.CheckBox1->isChecked());
-  EXPECT_EQ(TabChain(form2.Edit2, 7),
-            (std::vector<QWidget*>{form2.Edit2, form2.Edit1, form2.Button1, form2.Button2,
-                                   form2.Edit3, form2.Button3, form2.CheckBox1}));
+  EXPECT_EQ(form2.CheckBox2->geometry(), QRect(8, 124, 305, 20));
+  EXPECT_EQ(form2.CheckBox2->text(), QString::fromUtf8("暗号化する (TLS)"));
+  EXPECT_TRUE(form2.CheckBox2->isChecked());
+  EXPECT_EQ(form2.CheckBox3->geometry(), QRect(8, 146, 305, 20));
+  EXPECT_EQ(form2.CheckBox3->text(), QString::fromUtf8("暗号化していない接続を断る"));
+  EXPECT_FALSE(form2.CheckBox3->isChecked());
+  EXPECT_EQ(TabChain(form2.Edit2, 9),
+            (std::vector<QWidget*>{form2.Edit2, form2.Edit1, form2.Button1, form2.Button2, form2.Edit3,
+                                   form2.Button3, form2.CheckBox1, form2.CheckBox2, form2.CheckBox3}));
 }
 
 TEST_F(DialogsTest, JoinDialogLayout) {
@@ -263,6 +269,33 @@ TEST_F(DialogsTest, MakeTokenButtonShowsTheTokenOfTheFieldsAtThatMoment) {
     QTest::keyClick(form2.Button3, Qt::Key_Space);
     EXPECT_EQ(form2.Edit3->text(), token24);
     EXPECT_TRUE(form2.isVisible());
+    QTest::mouseClick(form2.Button2, Qt::LeftButton);
+  });
+}
+
+TEST_F(DialogsTest, TlsCheckBoxPicksTheTokenThatPinsTheHostKey) {
+  const std::string fingerprint = "Zm9vYmFy-_0123456789abcdefghijklmnopqrstuvw";
+  form2.UseHostKey([&] { return fingerprint; });
+  form2.Edit1->setText(QStringLiteral("23"));
+  OpenAnd(form2, [&](FixedDialog*) {
+    QTest::keyClicks(form2.Edit2, QStringLiteral("127.0.0.1"));
+    QTest::mouseClick(form2.Button3, Qt::LeftButton);
+    EXPECT_EQ(form2.Edit3->text(), Screen(MakeSecureToken("127.0.0.1", 23, fingerprint, kKey)));
+    EXPECT_TRUE(form2.GetTls());
+    EXPECT_FALSE(form2.GetRefusePlain());
+    EXPECT_TRUE(form2.CheckBox3->isEnabled());
+    QTest::mouseClick(form2.CheckBox3, Qt::LeftButton, {}, QPoint(8, 10));
+    EXPECT_TRUE(form2.GetRefusePlain());
+
+    // Without TLS there is nothing to refuse, and the token is the plain one.
+    QTest::mouseClick(form2.CheckBox2, Qt::LeftButton, {}, QPoint(8, 10));
+    EXPECT_FALSE(form2.GetTls());
+    EXPECT_FALSE(form2.CheckBox3->isEnabled());
+    EXPECT_FALSE(form2.GetRefusePlain());
+    QTest::mouseClick(form2.Button3, Qt::LeftButton);
+    EXPECT_EQ(form2.Edit3->text(), Screen(MakeToken("127.0.0.1", 23, kKey)));
+    QTest::mouseClick(form2.CheckBox2, Qt::LeftButton, {}, QPoint(8, 10));
+    QTest::mouseClick(form2.CheckBox3, Qt::LeftButton, {}, QPoint(8, 10));
     QTest::mouseClick(form2.Button2, Qt::LeftButton);
   });
 }

@@ -41,11 +41,19 @@ struct Instance {
   // "ｽﾚを立てる" with the host dialog filled in and confirmed with OK. The
   // router's port stays closed unless asked for: these rooms live on the
   // loopback address and must ask no router on the machine's network.
-  void HostFromMenu(const QString& address, const QString& port, bool openRouterPort = false) {
-    WhenModal<TForm2>([address, port, openRouterPort](TForm2* dialog) {
+  // A room without TLS unless tls says otherwise: most tests speak the
+  // plain wire and wait for the greeting before they send, which a TLS
+  // room holds back until a guest's first byte.
+  enum class Tls { kOff, kOn, kOnly };
+  void HostFromMenu(const QString& address, const QString& port, bool openRouterPort = false, Tls tls = Tls::kOff) {
+    WhenModal<TForm2>([address, port, openRouterPort, tls](TForm2* dialog) {
       Retype(dialog->Edit2, address);
       Retype(dialog->Edit1, port);
-      if (dialog->CheckBox1->isChecked() != openRouterPort) QTest::mouseClick(dialog->CheckBox1, Qt::LeftButton);
+      // Clicked on the box itself, at their left end.
+      const QPoint box(8, 10);
+      if (dialog->CheckBox1->isChecked() != openRouterPort) QTest::mouseClick(dialog->CheckBox1, Qt::LeftButton, {}, box);
+      if (dialog->CheckBox2->isChecked() != (tls != Tls::kOff)) QTest::mouseClick(dialog->CheckBox2, Qt::LeftButton, {}, box);
+      if (dialog->CheckBox3->isChecked() != (tls == Tls::kOnly)) QTest::mouseClick(dialog->CheckBox3, Qt::LeftButton, {}, box);
       QTest::mouseClick(dialog->Button1, Qt::LeftButton);
     });
     form1.Server1->trigger();

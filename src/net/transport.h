@@ -1,0 +1,39 @@
+#pragma once
+
+// The bytes of a connection when they do not go to its socket as they are:
+// a TLS session over it. A connection without one reads and writes its
+// socket directly, as it always has.
+//
+// The socket is non-blocking once a transport sits on it. The reading
+// thread and the writing thread may call at the same time; the transport
+// lets one at a time into its state, and never holds it while waiting.
+
+#include <sys/types.h>
+#include <sys/uio.h>
+
+#include <cstddef>
+
+namespace yoriba {
+
+class Transport {
+ public:
+  virtual ~Transport() = default;
+
+  // Like sendmsg without waiting: bytes of parts taken, or -1 with errno
+  // (EAGAIN: wait until the socket is writable and call again with at
+  // least the same bytes first).
+  virtual ssize_t Send(const iovec* parts, size_t count) = 0;
+
+  // Like recv: bytes received, 0 at the end, -1 with errno. Without
+  // dontWait it waits until something arrives; with it, EAGAIN says that
+  // nothing has.
+  virtual ssize_t Receive(char* buffer, size_t size, bool dontWait) = 0;
+
+  // Received bytes held inside, readable without the socket.
+  virtual bool HasPending() = 0;
+
+  // Says goodbye where the socket takes it at once; never waits.
+  virtual void Shutdown() = 0;
+};
+
+}  // namespace yoriba

@@ -1,0 +1,322 @@
+#include "tls/tls_session.h"
+
+#include <fcntl.h>
+#include <openssl/bio.h>
+#include <openssl/err.h>
+#include <openssl/x509.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <string_view>
+
+#include "tls/fingerprint.h"
+
+namespace yoriba {
+namespace {
+
+// ﾌｼｱﾅｻﾝの鍵とﾎｽﾄの鍵が違います
+constexpr std::string_view kKeyMismatchText =
+    "\xcc\xbc\xb1\xc5\xbb\xdd\x82\xcc\x8c\xae\x82\xc6\xce\xbd\xc4\x82\xcc\x8c\xae\x82\xaa\x88\xe1\x82\xa2\x82\xdc\x82\xb7";
+
+// One TLS record's worth of plain bytes per send: partial writes return
+// after each record, and the next send gathers again from what is unsent.
+constexpr size_t kBytesPerSend = 16 * 1024;
+
+void MakeNonBlocking(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0) {
+    throw TlsError(std::string("Could not set up the socket: ") + std::strerror(errno));
+  }
+}
+
+// Waits for events on fd until deadline; false when it passed.
+bool Await(int fd, short events, const TlsDeadline& deadline) {
+  for (;;) {
+    int waitMs = -1;
+    if (deadline) {
+      const auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now()).count();
+      if (left <= 0) return false;
+      waitMs = static_cast<int>(std::min<long long>(left, 60000));
+    }
+    pollfd ready{fd, events, 0};
+    const int count = poll(&ready, 1, waitMs);
+    if (count > 0 || (count < 0 && errno != EINTR)) return true;  // the next call tells which
+    if (count == 0 && !deadline) continue;
+  }
+}
+
+// The socket under a session, written with MSG_NOSIGNAL: a peer that has
+// gone must end its connection, not the process with SIGPIPE, as OpenSSL's
+// own socket BIO would.
+int SocketWrite(BIO* bio, const char* data, int size) {
+  BIO_clear_retry_flags(bio);
+  for (;;) {
+    const ssize_t sent = send(static_cast<int>(BIO_get_fd(bio, nullptr)), data, static_cast<size_t>(size),
+                              MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (sent >= 0) return static_cast<int>(sent);
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) BIO_set_retry_write(bio);
+    return -1;
+  }
+}
+
+int SocketRead(BIO* bio, char* data, int size) {
+  BIO_clear_retry_flags(bio);
+  for (;;) {
+    const ssize_t received =
+        recv(static_cast<int>(BIO_get_fd(bio, nullptr)), data, static_cast<size_t>(size), MSG_DONTWAIT);
+    if (received >= 0) return static_cast<int>(received);
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) BIO_set_retry_read(bio);
+    return -1;
+  }
+}
+
+long SocketControl(BIO* bio, int command, long number, void* pointer) {
+  switch (command) {
+    case BIO_C_SET_FD:
+      BIO_set_data(bio, reinterpret_cast<void*>(static_cast<intptr_t>(*static_cast<int*>(pointer))));
+      BIO_set_init(bio, 1);
+      return 1;
+    case BIO_C_GET_FD: {
+      const int fd = static_cast<int>(reinterpret_cast<intptr_t>(BIO_get_data(bio)));
+      if (pointer != nullptr) *static_cast<int*>(pointer) = fd;
+      return fd;
+    }
+    case BIO_CTRL_FLUSH:
+      return 1;
+    default:
+      (void)number;
+      return 0;
+  }
+}
+
+BIO* SocketBio(int fd) {
+  static BIO_METHOD* const method = [] {
+    BIO_METHOD* made = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK | BIO_TYPE_DESCRIPTOR,
+                                    "yoriba socket");
+    if (made == nullptr) return made;
+    BIO_meth_set_write(made, SocketWrite);
+    BIO_meth_set_read(made, SocketRead);
+    BIO_meth_set_ctrl(made, SocketControl);
+    return made;
+  }();
+  if (method == nullptr) return nullptr;
+  BIO* bio = BIO_new(method);
+  if (bio != nullptr) BIO_set_fd(bio, fd, BIO_NOCLOSE);
+  return bio;
+}
+
+// A session over fd; throws TlsError when it cannot be made.
+SSL* NewSession(SSL_CTX* context, int fd) {
+  SSL* ssl = SSL_new(context);
+  BIO* bio = ssl != nullptr ? SocketBio(fd) : nullptr;
+  if (bio == nullptr) {
+    SSL_free(ssl);
+    throw TlsError(WithOpenSslReason("Could not set up TLS"));
+  }
+  SSL_set_bio(ssl, bio, bio);
+  return ssl;
+}
+
+void SetTls13Only(SSL_CTX* context) {
+  SSL_CTX_set_min_proto_version(context, TLS1_3_VERSION);
+  SSL_CTX_set_max_proto_version(context, TLS1_3_VERSION);
+  // A guest or host that vanishes without a goodbye ends like a plain
+  // connection that closes.
+  SSL_CTX_set_options(context, SSL_OP_IGNORE_UNEXPECTED_EOF);
+  // No session tickets: nobody resumes, and a ticket would be one more
+  // record that is not a line.
+  SSL_CTX_set_num_tickets(context, 0);
+  SSL_CTX_set_mode(context, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+}
+
+class TlsTransport : public Transport {
+ public:
+  TlsTransport(SSL* ssl, int fd) : ssl_(ssl), fd_(fd) {}
+  ~TlsTransport() override { SSL_free(ssl_); }
+
+  ssize_t Send(const iovec* parts, size_t count) override {
+    std::lock_guard lock(lock_);
+    gathered_.clear();
+    for (size_t i = 0; i < count && gathered_.size() < kBytesPerSend; ++i) {
+      const size_t take = std::min(parts[i].iov_len, kBytesPerSend - gathered_.size());
+      gathered_.append(static_cast<const char*>(parts[i].iov_base), take);
+    }
+    size_t written = 0;
+    const int result = SSL_write_ex(ssl_, gathered_.data(), gathered_.size(), &written);
+    if (result == 1) return static_cast<ssize_t>(written);
+    switch (SSL_get_error(ssl_, result)) {
+      case SSL_ERROR_WANT_WRITE:
+      case SSL_ERROR_WANT_READ:
+        errno = EAGAIN;
+        break;
+      default:
+        if (errno == 0 || errno == EAGAIN) errno = EPIPE;
+        break;
+    }
+    ERR_clear_error();
+    return -1;
+  }
+
+  ssize_t Receive(char* buffer, size_t size, bool dontWait) override {
+    for (;;) {
+      short wanted = POLLIN;
+      {
+        std::lock_guard lock(lock_);
+        size_t received = 0;
+        errno = 0;
+        const int result = SSL_read_ex(ssl_, buffer, size, &received);
+        awaitingSocket_ = result != 1;
+        if (result == 1) return static_cast<ssize_t>(received);
+        const int error = SSL_get_error(ssl_, result);
+        const int systemError = errno;
+        ERR_clear_error();
+        switch (error) {
+          case SSL_ERROR_ZERO_RETURN:
+            return 0;
+          case SSL_ERROR_WANT_READ:
+            break;
+          case SSL_ERROR_WANT_WRITE:
+            wanted = POLLOUT;
+            break;
+          case SSL_ERROR_SYSCALL:
+            errno = systemError != 0 ? systemError : ECONNRESET;
+            return -1;
+          default:
+            errno = EPROTO;
+            return -1;
+        }
+      }
+      if (dontWait) {
+        errno = EAGAIN;
+        return -1;
+      }
+      // Waits without the lock, so that the writer goes on meanwhile.
+      pollfd ready{fd_, wanted, 0};
+      if (poll(&ready, 1, -1) < 0 && errno != EINTR) return -1;
+    }
+  }
+
+  bool HasPending() override {
+    std::lock_guard lock(lock_);
+    // OpenSSL may hold whole records read from the socket beyond the one it
+    // gave: those are not in the socket any more, so nobody polling it
+    // would learn of them. After a read that wanted more, what it holds is
+    // part of a record, and the socket is where the rest comes from.
+    return SSL_pending(ssl_) > 0 || (!awaitingSocket_ && SSL_has_pending(ssl_) == 1);
+  }
+
+  void Shutdown() override {
+    std::lock_guard lock(lock_);
+    if (shutDown_) return;
+    shutDown_ = true;
+    SSL_shutdown(ssl_);  // the socket is non-blocking: sent if it fits, else not
+    ERR_clear_error();
+  }
+
+ private:
+  std::mutex lock_;  // one thread at a time in the session
+  SSL* const ssl_;
+  const int fd_;
+  std::string gathered_;  // the writer's, under the lock
+  bool shutDown_ = false;
+  bool awaitingSocket_ = false;  // the last read wanted bytes from the socket
+};
+
+// Runs the handshake to its end; throws TlsError with what went wrong.
+void Handshake(SSL* ssl, int fd, const TlsDeadline& deadline) {
+  for (;;) {
+    ERR_clear_error();
+    const int result = SSL_do_handshake(ssl);
+    if (result == 1) return;
+    short wanted = 0;
+    switch (SSL_get_error(ssl, result)) {
+      case SSL_ERROR_WANT_READ: wanted = POLLIN; break;
+      case SSL_ERROR_WANT_WRITE: wanted = POLLOUT; break;
+      default: throw TlsError(WithOpenSslReason("TLS handshake failed"));
+    }
+    if (!Await(fd, wanted, deadline)) throw TlsError("TLS handshake timed out");
+  }
+}
+
+// Index of the expected fingerprint in each guest session's data.
+int FingerprintIndex() {
+  static const int index = SSL_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+  return index;
+}
+
+// The guest's only check of the host's certificate chain: its first
+// certificate's key is the one the token pins. Nothing else about it
+// (issuer, dates, names) means anything here.
+int CheckPinnedKey(X509_STORE_CTX* store, void*) {
+  SSL* ssl = static_cast<SSL*>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
+  const auto* expected = static_cast<const std::string*>(SSL_get_ex_data(ssl, FingerprintIndex()));
+  X509* presented = X509_STORE_CTX_get0_cert(store);
+  if (expected != nullptr && presented != nullptr && KeyFingerprint(presented) == *expected) return 1;
+  X509_STORE_CTX_set_error(store, X509_V_ERR_CERT_REJECTED);
+  return 0;
+}
+
+SSL_CTX* GuestContext() {
+  static SSL_CTX* const context = [] {
+    SSL_CTX* made = SSL_CTX_new(TLS_client_method());
+    if (made == nullptr) return made;
+    SetTls13Only(made);
+    SSL_CTX_set_verify(made, SSL_VERIFY_PEER, nullptr);
+    SSL_CTX_set_cert_verify_callback(made, CheckPinnedKey, nullptr);
+    return made;
+  }();
+  return context;
+}
+
+}  // namespace
+
+KeyMismatch::KeyMismatch() : TlsError(std::string(kKeyMismatchText)) {}
+
+TlsHost::TlsHost(const HostKey& key) : context_(SSL_CTX_new(TLS_server_method())) {
+  if (context_ == nullptr) throw TlsError(WithOpenSslReason("Could not set up TLS"));
+  SetTls13Only(context_);
+  if (SSL_CTX_use_certificate(context_, key.certificate.get()) != 1 ||
+      SSL_CTX_use_PrivateKey(context_, key.key.get()) != 1) {
+    SSL_CTX_free(context_);
+    throw TlsError(WithOpenSslReason("Could not use the host key"));
+  }
+}
+
+TlsHost::~TlsHost() { SSL_CTX_free(context_); }
+
+std::unique_ptr<Transport> TlsHost::Accept(int fd, TlsDeadline deadline) const {
+  MakeNonBlocking(fd);
+  SSL* ssl = NewSession(context_, fd);
+  auto transport = std::make_unique<TlsTransport>(ssl, fd);
+  SSL_set_accept_state(ssl);
+  Handshake(ssl, fd, deadline);
+  return transport;
+}
+
+std::unique_ptr<Transport> ConnectSecurely(int fd, const std::string& fingerprint, TlsDeadline deadline) {
+  SSL_CTX* context = GuestContext();
+  if (context == nullptr) throw TlsError(WithOpenSslReason("Could not set up TLS"));
+  MakeNonBlocking(fd);
+  SSL* ssl = NewSession(context, fd);
+  auto transport = std::make_unique<TlsTransport>(ssl, fd);
+  SSL_set_ex_data(ssl, FingerprintIndex(), const_cast<std::string*>(&fingerprint));
+  SSL_set_connect_state(ssl);
+  try {
+    Handshake(ssl, fd, deadline);
+  } catch (const TlsError&) {
+    if (SSL_get_verify_result(ssl) == X509_V_ERR_CERT_REJECTED) throw KeyMismatch();
+    throw;
+  }
+  SSL_set_ex_data(ssl, FingerprintIndex(), nullptr);
+  return transport;
+}
+
+}  // namespace yoriba

@@ -1,0 +1,255 @@
+// A room with TLS on: TLS guests and plain guests side by side on one port,
+// the pinned key, the room that refuses plain guests, and the stop.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "codec/base64.h"
+#include "host/room_host.h"
+#include "net/tcp_client.h"
+#include "protocol/fixed_texts.h"
+#include "support/bounded_wait.h"
+#include "support/chat_lines.h"
+#include "support/room_under_test.h"
+#include "support/test_client.h"
+#include "tls/host_key.h"
+#include "tls/tls_session.h"
+#include "token/token.h"
+#include "token/token_key.h"
+
+namespace yoriba {
+namespace {
+
+using std::chrono::milliseconds;
+using test::kWait;
+
+// A guest that speaks TLS, as the program's own guest connection does.
+class TlsGuest {
+ public:
+  TlsGuest(uint16_t port, const std::string& fingerprint) {
+    client_.Host = "127.0.0.1";
+    client_.Port = port;
+    client_.Secure = [fingerprint](int fd) {
+      return ConnectSecurely(fd, fingerprint, std::chrono::steady_clock::now() + kWait);
+    };
+    client_.Connect();
+  }
+
+  void SendLine(std::string_view text) { client_.WriteLine(EncodeString(text)); }
+
+  std::optional<std::string> ReadLine() {
+    const auto deadline = std::chrono::steady_clock::now() + kWait;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (const std::optional<std::string> line = client_.ReadLine(50)) return DecodeString(*line);
+    }
+    return std::nullopt;
+  }
+
+ private:
+  TcpClient client_;
+};
+
+class TlsRoomTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    char pattern[] = "/tmp/yoriba-tls-room-XXXXXX";
+    directory_ = mkdtemp(pattern);
+    key_ = new HostKey(LoadOrMakeHostKey(directory_ + "/host-key.pem"));
+    otherKey_ = new HostKey(LoadOrMakeHostKey(directory_ + "/other-key.pem"));
+  }
+  static void TearDownTestSuite() {
+    delete key_;
+    delete otherKey_;
+    std::filesystem::remove_all(directory_);
+  }
+
+  // A room on 127.0.0.1 with TLS on, its debug lines kept.
+  std::unique_ptr<RoomHost> StartTlsHost(bool refusePlain) {
+    auto host = std::make_unique<RoomHost>(RoomHost::Callbacks{
+        [](std::string_view) { return true; },
+        [this](std::string line) {
+          std::lock_guard lock(linesLock_);
+          debugLines_.push_back(std::move(line));
+        },
+        [] { return std::string(test::kNow); }});
+    host->TurnOffAddressLimits();
+    host->SetInputRate(0);
+    host->UseTls(key_, refusePlain);
+    host->Start(0, "127.0.0.1", kDefaultTokenKey);
+    return host;
+  }
+
+  std::vector<std::string> DebugLines() {
+    std::lock_guard lock(linesLock_);
+    return debugLines_;
+  }
+
+  static inline std::string directory_;
+  static inline HostKey* key_ = nullptr;
+  static inline HostKey* otherKey_ = nullptr;
+  std::mutex linesLock_;
+  std::vector<std::string> debugLines_;
+};
+
+// Reads lines until one equals expected; false when none did in time.
+template <typename Guest>
+bool ReadUntil(Guest& guest, const std::string& expected) {
+  while (const std::optional<std::string> line = guest.ReadLine()) {
+    if (*line == expected) return true;
+  }
+  return false;
+}
+
+TEST_F(TlsRoomTest, TlsAndPlainGuestsGetTheSameLinesInTheSameOrder) {
+  const std::unique_ptr<RoomHost> host = StartTlsHost(false);
+  const uint16_t port = host->BoundPort();
+
+  test::TestClient plain(port);
+  plain.SendLine("plain");
+  TlsGuest secure(port, key_->fingerprint);
+  secure.SendLine("secure");
+  // From the roster that lists both on, both see one stream.
+  const std::string both = test::Roster({"plain", "secure"});
+  ASSERT_TRUE(ReadUntil(plain, both));
+  ASSERT_TRUE(ReadUntil(secure, both));
+
+  for (int i = 0; i < 20; ++i) {
+    const std::string text = "line " + std::to_string(i);
+    if (i % 2 == 0) {
+      plain.SendLine(text);
+    } else {
+      secure.SendLine(text);
+    }
+  }
+  std::vector<std::string> plainGot;
+  std::vector<std::string> secureGot;
+  for (int i = 0; i < 20; ++i) {
+    const std::optional<std::string> fromPlain = plain.ReadLine();
+    const std::optional<std::string> fromSecure = secure.ReadLine();
+    ASSERT_TRUE(fromPlain && fromSecure) << i;
+    plainGot.push_back(*fromPlain);
+    secureGot.push_back(*fromSecure);
+  }
+  EXPECT_EQ(plainGot, secureGot);
+  // Every line came, each guest's own in the order it sent them.
+  std::vector<std::string> plainsOwn;
+  std::vector<std::string> securesOwn;
+  for (const std::string& line : plainGot) {
+    for (int i = 0; i < 20; ++i) {
+      const std::string text = "line " + std::to_string(i);
+      if (line == test::Entry("plain", text)) plainsOwn.push_back(text);
+      if (line == test::Entry("secure", text)) securesOwn.push_back(text);
+    }
+  }
+  std::vector<std::string> plainsSent;
+  std::vector<std::string> securesSent;
+  for (int i = 0; i < 20; ++i) (i % 2 == 0 ? plainsSent : securesSent).push_back("line " + std::to_string(i));
+  EXPECT_EQ(plainsOwn, plainsSent);
+  EXPECT_EQ(securesOwn, securesSent);
+}
+
+TEST_F(TlsRoomTest, TheRightKeyJoinsAnOtherKeyNeverArrives) {
+  const std::unique_ptr<RoomHost> host = StartTlsHost(false);
+  const uint16_t port = host->BoundPort();
+
+  EXPECT_THROW(TlsGuest(port, otherKey_->fingerprint), KeyMismatch);
+  TlsGuest right(port, key_->fingerprint);
+  right.SendLine("right");
+  ASSERT_TRUE(ReadUntil(right, test::Roster({"right"})));
+  // Only the guest with the right key ever logged in.
+  EXPECT_EQ(host->RosterNames(), std::vector<std::string>{"right"});
+  for (const std::string& line : DebugLines()) {
+    EXPECT_EQ(line.find("Logging In"), line.find("Logging In right")) << line;
+  }
+}
+
+TEST_F(TlsRoomTest, AddressLinesNameThePlainTokenThenTheTlsOne) {
+  struct Case {
+    const char* name;
+    bool refusePlain;
+  };
+  for (const Case c : {Case{"plain taken", false}, Case{"plain refused", true}}) {
+    SCOPED_TRACE(c.name);
+    debugLines_.clear();
+    const std::unique_ptr<RoomHost> host = StartTlsHost(c.refusePlain);
+    const int32_t port = host->ListenPort();
+    std::vector<std::string> addressLines;
+    for (const std::string& line : DebugLines()) {
+      if (line.find(" Address:") != std::string::npos) addressLines.push_back(line.substr(line.find(" Address:") + 1));
+    }
+    std::vector<std::string> expected;
+    if (!c.refusePlain) expected.push_back("Address:" + MakeToken("127.0.0.1", port, kDefaultTokenKey));
+    expected.push_back("Address:" + MakeSecureToken("127.0.0.1", port, key_->fingerprint, kDefaultTokenKey));
+    EXPECT_EQ(addressLines, expected);
+    EXPECT_EQ(host->RoomToken("127.0.0.1", kDefaultTokenKey), expected.back().substr(8));
+  }
+}
+
+TEST_F(TlsRoomTest, RefusingPlainGuestsTellsThemAndTakesTlsGuests) {
+  const std::unique_ptr<RoomHost> host = StartTlsHost(true);
+  const uint16_t port = host->BoundPort();
+
+  test::TestClient plain(port);
+  plain.SendLine("plain");
+  EXPECT_EQ(plain.ReadLine(), test::Entry(kHostVoice, kEncryptionRequired));
+  EXPECT_TRUE(plain.WaitClosed());
+
+  TlsGuest secure(port, key_->fingerprint);
+  secure.SendLine("secure");
+  ASSERT_TRUE(ReadUntil(secure, test::Roster({"secure"})));
+  EXPECT_EQ(host->RosterNames(), std::vector<std::string>{"secure"});
+}
+
+TEST_F(TlsRoomTest, StopEndsTlsGuestsInTime) {
+  const std::unique_ptr<RoomHost> host = StartTlsHost(false);
+  const uint16_t port = host->BoundPort();
+  std::vector<std::unique_ptr<TlsGuest>> guests;
+  for (int i = 0; i < 5; ++i) {
+    guests.push_back(std::make_unique<TlsGuest>(port, key_->fingerprint));
+    guests.back()->SendLine("g" + std::to_string(i));
+  }
+  // One more that connected and never spoke: held for its first byte.
+  test::TestClient silent(port);
+  ASSERT_TRUE(test::WaitUntil([&] { return test::LoggedIn(*host) == 5; }));
+
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_TRUE(host->StopHosting());
+  EXPECT_LT(std::chrono::steady_clock::now() - started, milliseconds(1000));
+  EXPECT_FALSE(host->Active());
+  EXPECT_TRUE(silent.WaitClosed());
+}
+
+TEST_F(TlsRoomTest, ATlsGuestThatStopsReadingIsEndedAndTheOthersGetEveryLine) {
+  const std::unique_ptr<RoomHost> host = StartTlsHost(false);
+  host->SetStallLimit(milliseconds(500));
+  const uint16_t port = host->BoundPort();
+
+  TlsGuest stuck(port, key_->fingerprint);
+  stuck.SendLine("stuck");
+  TlsGuest reader(port, key_->fingerprint);
+  reader.SendLine("reader");
+  ASSERT_TRUE(ReadUntil(reader, test::Roster({"stuck", "reader"})));
+
+  // From now on the stuck guest reads nothing, and its buffers fill; the
+  // reader takes each line back before it sends the next.
+  const std::string padding(8000, 'x');
+  for (int i = 0; i < 400; ++i) {
+    reader.SendLine(std::to_string(i) + padding);
+    ASSERT_TRUE(ReadUntil(reader, test::Entry("reader", std::to_string(i) + padding))) << i;
+  }
+  ASSERT_TRUE(test::WaitUntil([&] { return host->RosterNames() == std::vector<std::string>{"reader"}; }));
+  bool ended = false;
+  for (const std::string& line : DebugLines()) ended = ended || line.find(" Ended: ") != std::string::npos;
+  EXPECT_TRUE(ended);
+}
+
+}  // namespace
+}  // namespace yoriba
