@@ -522,7 +522,9 @@ std::vector<std::string> RoomHost::RosterNames() const {
 std::vector<RoomHost::Guest> RoomHost::Guests() const {
   std::vector<Guest> guests;
   MutexLock lock(impl_->rosterLock);
-  for (const TSimpleClient* client : impl_->Clients) guests.push_back({client->Id, client->Name, client->Peer});
+  for (const TSimpleClient* client : impl_->Clients) {
+    guests.push_back({client->Id, client->Name, client->Peer, client->Thread->Encrypted()});
+  }
   return guests;
 }
 

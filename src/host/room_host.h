@@ -73,6 +73,7 @@ class RoomHost {
     uint64_t id;          // unique for the life of the host
     std::string name;     // the listed name, Shift-JIS
     std::string address;  // the guest's own address, "192.0.2.7" or "2001:db8::7"
+    bool encrypted = false;  // speaks TLS
     friend bool operator==(const Guest&, const Guest&) = default;
   };
   // In roster order.

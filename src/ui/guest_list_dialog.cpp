@@ -24,8 +24,9 @@ QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
 GuestListDialog::GuestListDialog(RoomHost& host, QWidget* parent) : QDialog(parent), host_(host) {
   setWindowTitle(Text(ui_texts::kGuestListCaption));
   GuestView = new QTreeWidget(this);
-  GuestView->setColumnCount(2);
-  GuestView->setHeaderLabels({Text(ui_texts::kGuestNameColumn), Text(ui_texts::kGuestAddressColumn)});
+  GuestView->setColumnCount(3);
+  GuestView->setHeaderLabels({Text(ui_texts::kGuestNameColumn), Text(ui_texts::kGuestAddressColumn),
+                              Text(ui_texts::kGuestEncryptedColumn)});
   GuestView->setRootIsDecorated(false);
   GuestView->setSelectionMode(QAbstractItemView::SingleSelection);
   GuestView->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
@@ -66,7 +67,8 @@ void GuestListDialog::Refresh() {
   const std::optional<uint64_t> selected = SelectedGuest();
   GuestView->clear();
   for (const RoomHost::Guest& guest : guests) {
-    auto* item = new QTreeWidgetItem(GuestView, {ChatText(guest.name), QString::fromStdString(guest.address)});
+    auto* item = new QTreeWidgetItem(GuestView, {ChatText(guest.name), QString::fromStdString(guest.address),
+                                                 guest.encrypted ? Text(ui_texts::kGuestEncrypted) : QString()});
     item->setData(0, kIdRole, QVariant::fromValue<qulonglong>(guest.id));
     if (selected == guest.id) item->setSelected(true);
   }

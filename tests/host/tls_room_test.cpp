@@ -120,6 +120,10 @@ TEST_F(TlsRoomTest, TlsAndPlainGuestsGetTheSameLinesInTheSameOrder) {
   const std::string both = test::Roster({"plain", "secure"});
   ASSERT_TRUE(ReadUntil(plain, both));
   ASSERT_TRUE(ReadUntil(secure, both));
+  // The host's list of guests tells which of them is encrypted.
+  std::vector<std::pair<std::string, bool>> listed;
+  for (const RoomHost::Guest& guest : host->Guests()) listed.emplace_back(guest.name, guest.encrypted);
+  EXPECT_EQ(listed, (std::vector<std::pair<std::string, bool>>{{"plain", false}, {"secure", true}}));
 
   for (int i = 0; i < 20; ++i) {
     const std::string text = "line " + std::to_string(i);
