@@ -176,7 +176,9 @@ TEST_F(HostBanTest, FileBansEndTheGuestsInThemAndAreReplacedWhole) {
   EXPECT_EQ(welcome->ReadLine(), Greeting());
   auto newlyBanned = Connect("127.0.0.8");
   ExpectBanned(*newlyBanned);
-  EXPECT_EQ(host.RosterNames(), (std::vector<std::string>{"Observer", "Outside", std::string(kLoggingIn)}));
+  // The greeting goes out before the newcomer is listed.
+  const std::vector<std::string> listed{"Observer", "Outside", std::string(kLoggingIn)};
+  EXPECT_TRUE(WaitUntil([&] { return host.RosterNames() == listed; }));
 }
 
 }  // namespace
