@@ -99,7 +99,8 @@ grep -q "<release version=\"$version\"" "/usr/share/metainfo/$app_id.metainfo.xm
 # link is not looked up with man (not on minimal machines).
 mkdir "$work/units"
 cp /usr/lib/systemd/system/yoriba-host@.service "$work/units/yoriba-host@4000.service"
-grep -qx 'ExecStart=/usr/bin/yoriba-host --port %i' "$work/units/yoriba-host@4000.service" ||
+grep -qx 'ExecStart=/usr/bin/yoriba-host --port %i --tls-key ${STATE_DIRECTORY}/host-key.pem' \
+    "$work/units/yoriba-host@4000.service" ||
   fail "the unit does not start /usr/bin/yoriba-host"
 silent systemd-analyze verify --man=no "$work/units/yoriba-host@4000.service"
 systemd-analyze security --offline=yes --threshold=$exposure_limit --no-pager \
