@@ -1,7 +1,7 @@
 // TokenFromInvite on any text, and the round trip through InviteLink.
 //
 // Properties: TokenFromInvite gives a token or EConvertError naming the
-// whole text (up to a zero byte), nothing else; a token is "YR" and Base64
+// whole text (up to a zero byte), nothing else; a token is "YR" or "YS" and Base64
 // characters only, and comes back unchanged bare, as made into a link, and
 // behind the scheme in upper case. A link made from any text holds no "+",
 // "/" or "=" and, for a text without "%" (which stays raw in a link) and
@@ -21,7 +21,7 @@
 namespace {
 
 FUZZ_MODEL bool IsToken(const std::string& text) {
-  if (text.size() < 2 || text[0] != 'Y' || text[1] != 'R') return false;
+  if (text.size() < 2 || text[0] != 'Y' || (text[1] != 'R' && text[1] != 'S')) return false;
   for (unsigned char c : text) {
     const bool base64 = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
                         c == '+' || c == '/' || c == '=';

@@ -2,7 +2,7 @@
 // the transform accepts (every length but one byte).
 //
 // Properties: ReadToken gives a result, no result, or EConvertError, never
-// anything else; without the "YR" prefix it gives no result; a result's host
+// anything else; without the "YR" or "YS" prefix it gives no result; a result's host
 // holds no "]:", and one that is an IPv6 address, or is trimmed and holds no
 // ":", comes back unchanged through MakeToken. MakeToken's text is "YR" and
 // 4 * ceil(m / 3) Base64 characters for a plain text of m bytes (two more
@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Any text as a token.
   bool failed = false;
   const std::optional<TokenTarget> read = Read(text, key, failed);
-  if (!text.starts_with("YR")) FUZZ_CHECK(!read && !failed);
+  if (!text.starts_with("YR") && !text.starts_with("YS")) FUZZ_CHECK(!read && !failed);
   if (read) {
     FUZZ_CHECK(read->host.find("]:") == std::string::npos);
     if (IsIpv6Address(read->host) ||
