@@ -62,8 +62,9 @@ int Remaining(Clock::time_point deadline) {
 
 RouterRig::RouterRig(Kind kind) : id_(NewRigId()) {
   std::string output;
-  const std::string command = std::string(YORIBA_ROUTER_RIG) + " up " + id_ + " " + KindName(kind) + " " +
-                              YORIBA_STUN_RESPONDER;
+  // The owner lets a later sweep take the rig down if this process dies first.
+  const std::string command = "YORIBA_RIG_OWNER=" + std::to_string(getpid()) + " " + YORIBA_ROUTER_RIG + " up " +
+                              id_ + " " + KindName(kind) + " " + YORIBA_STUN_RESPONDER;
   if (Run(command, &output) != 0) failure_ = output.empty() ? "router_rig.sh up failed" : output;
 }
 

@@ -21,14 +21,19 @@
 #                                                   refusing  UPnP IGD and NAT-PMP, every mapping denied
 #                                                   silent    no router daemon at all
 #   router_rig.sh down ID
+#   router_rig.sh sweep                        removes every rig whose test process has ended
 #
 # The namespaces are yoriba-{lan,router,wan}-ID and the router's files sit in
 # /tmp/yoriba-rig-ID. "up" says on standard error why it failed; "down"
 # ends every process inside the namespaces (only this rig's own) and
-# removes everything "up" made, also after a half-finished "up".
+# removes everything "up" made, also after a half-finished "up". A test
+# process that dies before its "down" (a crash, a sanitizer's abort) leaves
+# its rig behind: "up" names the rig's owner (YORIBA_RIG_OWNER, the test's
+# pid) in /tmp/yoriba-rig-ID/owner, and "sweep", run by CTest after the rig's
+# tests and by every "up", takes down the rigs whose owner is gone.
 set -uo pipefail
 
-readonly action=${1:?action} id=${2:?id}
+readonly action=${1:?action} id=${2:-}
 readonly lan=yoriba-lan-$id router=yoriba-router-$id wan=yoriba-wan-$id
 readonly dir=/tmp/yoriba-rig-$id
 
@@ -78,6 +83,7 @@ up() {
   done
   [[ -x $stun ]] || fail "no STUN responder at $stun"
   mkdir -p "$dir" || fail "cannot make $dir"
+  echo "${YORIBA_RIG_OWNER:-}" >"$dir/owner"
 
   run ip netns add "$lan"
   run ip netns add "$router"
@@ -173,12 +179,31 @@ CONF
     fail "miniupnpd did not start: $(tail -n 5 "$dir/miniupnpd.log" | tr '\n' ' ')"
 }
 
+sweep() {
+  local rig owner
+  for rig in /tmp/yoriba-rig-*; do
+    [[ -d $rig ]] || continue
+    owner=$(cat "$rig/owner" 2>/dev/null)
+    [[ -n $owner ]] && kill -0 "$owner" 2>/dev/null && continue
+    # A rig being made this moment has no owner yet.
+    [[ -z $owner && -z $(find "$rig" -maxdepth 0 -mmin +1) ]] && continue
+    [[ $rig == "$dir" ]] && continue
+    "$0" down "${rig#/tmp/yoriba-rig-}"
+  done
+}
+
 case $action in
+  sweep) sweep ;;
   up)
+    [[ -n $id ]] || fail "up needs an ID"
+    sweep
     shift 2
     trap '[[ $? -eq 0 ]] || down' EXIT  # a failed "up" leaves nothing behind
     up "$@"
     ;;
-  down) down ;;
+  down)
+    [[ -n $id ]] || fail "down needs an ID"
+    down
+    ;;
   *) fail "unknown action $action" ;;
 esac
