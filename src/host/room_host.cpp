@@ -405,7 +405,7 @@ std::string RoomHost::Impl::GreetingLine(std::string_view text) const {
 // of the greeting, and ended once that line has gone out.
 void RoomHost::Impl::TurnAway(ServerConnection& connection) {
   SendGreeting(connection, kRoomFull);
-  connection.CloseWhenSent();
+  TCPSv.CloseWhenSent(connection);
 }
 
 // Asked at every accept. The operator hears of one address at most once

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <system_error>
+#include <utility>
 
 #include "net/socket_error.h"
 #include "net/transport.h"
@@ -49,7 +50,7 @@ ssize_t SendThrough(Transport& transport, iovec* parts, size_t count) {
 
 }  // namespace
 
-ConnectionWriter::ConnectionWriter() {
+ConnectionWriter::ConnectionWriter(const BroadcastLog& log) : log_(log) {
   epollFd_ = epoll_create1(EPOLL_CLOEXEC);
   wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   epoll_event wake{};
@@ -74,33 +75,37 @@ ConnectionWriter::~ConnectionWriter() {
   {
     MutexLock lock(lock_);
     stopping_ = true;
+    adopted_.clear();
   }
   Wake();
   thread_.join();
-  for (auto& [raw, connection] : waiting_) {
-    epoll_ctl(epollFd_, EPOLL_CTL_DEL, raw->fd_, nullptr);
-    raw->waitingForRoom_ = false;
+  for (const std::unique_ptr<Record>& record : records_) {
+    if (record->waitingForRoom) epoll_ctl(epollFd_, EPOLL_CTL_DEL, record->connection->fd_, nullptr);
   }
-  waiting_.clear();
-  scheduled_.clear();
+  records_.clear();
   ::close(epollFd_);
   ::close(wakeFd_);
 }
 
-void ConnectionWriter::Schedule(std::vector<std::shared_ptr<ServerConnection>>& connections) {
-  if (connections.empty()) return;
+void ConnectionWriter::Adopt(std::shared_ptr<ServerConnection> connection, BroadcastLog::Cursor cursor) {
+  auto record = std::make_unique<Record>();
+  record->connection = std::move(connection);
+  record->cursor = std::move(cursor);
+  {
+    MutexLock lock(lock_);
+    adopted_.push_back(std::move(record));
+  }
+  Tell();
+}
+
+void ConnectionWriter::Tell() {
   bool wake = false;
   {
     MutexLock lock(lock_);
-    if (scheduled_.empty()) {
-      scheduled_.swap(connections);
-    } else {
-      scheduled_.insert(scheduled_.end(), connections.begin(), connections.end());
-    }
+    told_ = true;
     wake = sleeping_;
     sleeping_ = false;
   }
-  connections.clear();
   if (wake) Wake();
 }
 
@@ -111,23 +116,21 @@ void ConnectionWriter::Wake() {
 }
 
 void ConnectionWriter::Run() {
-  // Connections with bytes to send and room in their socket, in the order
-  // of their turns; each gets one send per turn.
-  std::vector<std::shared_ptr<ServerConnection>> turn;
-  std::vector<std::shared_ptr<ServerConnection>> next;
   epoll_event events[kEventsPerWait];
   int nextStallMs = -1;
+  bool busy = false;  // the last turn left bytes that the sockets had room for
   for (;;) {
     bool sleep = false;
     {
       MutexLock lock(lock_);
       if (stopping_) return;
-      turn.insert(turn.end(), scheduled_.begin(), scheduled_.end());
-      scheduled_.clear();
-      sleep = turn.empty();
+      for (std::unique_ptr<Record>& record : adopted_) records_.push_back(std::move(record));
+      adopted_.clear();
+      sleep = !told_ && !busy;
+      told_ = false;
       sleeping_ = sleep;
     }
-    // Sleeps until woken, a full socket has room, or a stall is due; with
+    // Sleeps until told, a full socket has room, or a stall is due; with
     // work at hand it only collects the sockets that have room.
     const int count = epoll_wait(epollFd_, events, kEventsPerWait, sleep ? nextStallMs : 0);
     if (sleep) {
@@ -140,113 +143,172 @@ void ConnectionWriter::Run() {
         [[maybe_unused]] const ssize_t read = ::read(wakeFd_, &drained, sizeof drained);
         continue;
       }
-      const auto found = waiting_.find(static_cast<ServerConnection*>(events[i].data.ptr));
-      if (found == waiting_.end()) continue;
-      // Its turn back; epoll keeps watching it until a send finds room
-      // for everything offered.
-      turn.push_back(found->second);
+      static_cast<Record*>(events[i].data.ptr)->roomReady = true;
     }
+    // One turn: every connection its share. Read before any outbox, so
+    // that an own line placed before this end is taken in this turn.
+    const uint64_t logEnd = log_.End();
     const Clock::time_point now = Clock::now();
-    for (std::shared_ptr<ServerConnection>& connection : turn) {
-      if (Flush(connection, now)) next.push_back(std::move(connection));
+    busy = false;
+    for (size_t i = 0; i < records_.size();) {
+      switch (Flush(*records_[i], logEnd, now)) {
+        case Turn::kGone:
+          records_[i] = std::move(records_.back());
+          records_.pop_back();
+          continue;
+        case Turn::kMore:
+          busy = true;
+          break;
+        case Turn::kIdle:
+        case Turn::kWaiting:
+          break;
+      }
+      ++i;
     }
-    turn.swap(next);
-    next.clear();
     nextStallMs = EndStalled(Clock::now());
   }
 }
 
-bool ConnectionWriter::Flush(const std::shared_ptr<ServerConnection>& shared, Clock::time_point now) {
-  ServerConnection& connection = *shared;
-  if (!connection.Open()) {
-    End(connection);
-    return false;
+void ConnectionWriter::TakeOrders(Record& record) {
+  ConnectionOutbox& outbox = record.connection->outbox_;
+  std::deque<ConnectionOutbox::OwnLine> taken;
+  record.orders = outbox.Take(taken);
+  if (const std::optional<uint64_t> skipTo = record.orders.skipTo) {
+    // What waited is dropped: the own lines taken so far and the log up to
+    // skipTo; what came after the drop (taken now) still goes out.
+    size_t dropped = 0;
+    for (const ConnectionOutbox::OwnLine& line : record.own) dropped += line.bytes.size();
+    dropped -= record.sentOfFirstOwn;
+    record.own.clear();
+    record.sentOfFirstOwn = 0;
+    if (*skipTo > record.cursor.position) BroadcastLog::Advance(record.cursor, *skipTo - record.cursor.position);
+    outbox.Sent(record.cursor.position, dropped);
   }
-  connection.TakeQueued();
-  if (connection.AllSent()) return connection.MoreQueued();
+  for (ConnectionOutbox::OwnLine& line : taken) record.own.push_back(std::move(line));
+}
 
-  // Everything waiting in one call, up to the share of one turn, so that a
-  // connection that keeps getting lines cannot hold the others back.
+ConnectionWriter::Turn ConnectionWriter::Flush(Record& record, uint64_t logEnd, Clock::time_point now) {
+  ServerConnection& connection = *record.connection;
+  const bool roomReady = std::exchange(record.roomReady, false);
+  if (connection.outbox_.Changed()) TakeOrders(record);
+  if (!connection.Open() || record.orders.closed) {
+    End(record);
+    return Turn::kGone;
+  }
+  if (record.orders.held || (record.waitingForRoom && !roomReady)) {
+    return record.waitingForRoom ? Turn::kWaiting : Turn::kIdle;
+  }
+
+  // Everything owed in one call, in order, up to the share of one turn:
+  // the log up to the next own line's place, then the own lines placed there.
+  const uint64_t until = record.orders.closeAt ? std::min(logEnd, *record.orders.closeAt) : logEnd;
+  const uint64_t logStop = record.own.empty() ? until : std::min(until, record.own.front().at);
   iovec parts[kPartsPerSend];
   size_t count = 0;
-  size_t offered = 0;
-  size_t skip = connection.sentOfFirst_;
-  for (const ServerConnection::OutgoingLine& line : connection.sending_) {
-    if (count == kPartsPerSend || offered >= kBytesPerTurn) break;
-    parts[count].iov_base = const_cast<char*>(line->data()) + skip;
-    parts[count].iov_len = line->size() - skip;
+  size_t logBytes = 0;
+  if (record.cursor.position < logStop) {
+    count = BroadcastLog::Gather(record.cursor, logStop, parts, kPartsPerSend, kBytesPerTurn);
+    for (size_t i = 0; i < count; ++i) logBytes += parts[i].iov_len;
+  }
+  size_t offered = logBytes;
+  const uint64_t reached = record.cursor.position + logBytes;
+  size_t skip = record.sentOfFirstOwn;
+  for (const ConnectionOutbox::OwnLine& line : record.own) {
+    if (line.at > reached || count == kPartsPerSend || offered >= kBytesPerTurn) break;
+    parts[count].iov_base = const_cast<char*>(line.bytes.data()) + skip;
+    parts[count].iov_len = line.bytes.size() - skip;
     offered += parts[count].iov_len;
     skip = 0;
     ++count;
   }
-  msghdr message{};
-  message.msg_iov = parts;
-  message.msg_iovlen = count;
+  if (count == 0) {
+    if (record.waitingForRoom) StopWaitingForRoom(record);
+    return AfterAllOffered(record, until);
+  }
+
   ssize_t sent;
-  if (connection.transport_) {
-    sent = SendThrough(*connection.transport_, parts, count);
+  if (Transport* transport = connection.secured_.load()) {
+    sent = SendThrough(*transport, parts, count);
   } else {
+    msghdr message{};
+    message.msg_iov = parts;
+    message.msg_iovlen = count;
     do {
       sent = sendmsg(connection.fd_, &message, MSG_DONTWAIT | MSG_NOSIGNAL);
     } while (sent < 0 && errno == EINTR);
   }
   if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-    End(connection);  // broken or reset: it departs at once
-    return false;
+    End(record);  // broken or reset: it departs at once
+    return Turn::kGone;
   }
-  if (sent > 0) connection.Sent(static_cast<size_t>(sent));
+  if (sent > 0) {
+    const size_t fromLog = std::min(static_cast<size_t>(sent), logBytes);
+    if (fromLog > 0) BroadcastLog::Advance(record.cursor, fromLog);
+    const size_t fromOwn = static_cast<size_t>(sent) - fromLog;
+    size_t left = fromOwn + record.sentOfFirstOwn;
+    while (!record.own.empty() && left >= record.own.front().bytes.size()) {
+      left -= record.own.front().bytes.size();
+      record.own.pop_front();
+    }
+    record.sentOfFirstOwn = left;
+    connection.outbox_.Sent(record.cursor.position, fromOwn);
+  }
   if (sent == static_cast<ssize_t>(offered)) {
     // The socket took all it was offered: more next turn, if there is
     // more, from the turns, not from epoll.
-    if (connection.waitingForRoom_) StopWaitingForRoom(connection);
-    return !connection.AllSent() || connection.MoreQueued();
+    if (record.waitingForRoom) StopWaitingForRoom(record);
+    return AfterAllOffered(record, until);
   }
 
   // The socket is full: epoll gives the connection its turn back when it
   // has room. The stall clock runs from the last byte it took, or from when
   // it first had to wait.
-  if (sent > 0 || !connection.waitingForRoom_) connection.lastProgress_ = now;
-  if (connection.waitingForRoom_) return false;
+  if (sent > 0 || !record.waitingForRoom) record.lastProgress = now;
+  if (record.waitingForRoom) return Turn::kWaiting;
   epoll_event room{};
   room.events = EPOLLOUT;
-  room.data.ptr = &connection;
+  room.data.ptr = &record;
   if (epoll_ctl(epollFd_, EPOLL_CTL_ADD, connection.fd_, &room) != 0) {
-    End(connection);
-    return false;
+    End(record);
+    return Turn::kGone;
   }
-  connection.waitingForRoom_ = true;
-  waiting_.emplace(&connection, shared);
-  return false;
+  record.waitingForRoom = true;
+  return Turn::kWaiting;
 }
 
-void ConnectionWriter::End(ServerConnection& connection) {
+ConnectionWriter::Turn ConnectionWriter::AfterAllOffered(Record& record, uint64_t until) {
+  if (record.cursor.position < until || !record.own.empty()) return Turn::kMore;
+  if (!record.orders.closeAt || record.cursor.position < *record.orders.closeAt) return Turn::kIdle;
+  record.connection->Close();  // everything went out
+  return Turn::kGone;
+}
+
+void ConnectionWriter::End(Record& record) {
+  ServerConnection& connection = *record.connection;
   if (connection.Open()) connection.Abort();
   connection.Stop();
-  connection.DropQueue();
-  if (connection.waitingForRoom_) StopWaitingForRoom(connection);
+  if (record.waitingForRoom) StopWaitingForRoom(record);
 }
 
-void ConnectionWriter::StopWaitingForRoom(ServerConnection& connection) {
-  epoll_ctl(epollFd_, EPOLL_CTL_DEL, connection.fd_, nullptr);
-  connection.waitingForRoom_ = false;
-  waiting_.erase(&connection);  // may release the connection: the caller holds its own reference
+void ConnectionWriter::StopWaitingForRoom(Record& record) {
+  epoll_ctl(epollFd_, EPOLL_CTL_DEL, record.connection->fd_, nullptr);
+  record.waitingForRoom = false;
 }
 
 int ConnectionWriter::EndStalled(Clock::time_point now) {
   const auto limit = std::chrono::milliseconds(stallLimitMs_.load());
-  std::vector<std::shared_ptr<ServerConnection>> stalled;
   Clock::duration nextDue = Clock::duration::max();
-  for (const auto& [raw, connection] : waiting_) {
-    const Clock::duration waited = now - raw->lastProgress_;
+  for (const std::unique_ptr<Record>& record : records_) {
+    if (!record->waitingForRoom) continue;
+    const Clock::duration waited = now - record->lastProgress;
     if (waited >= limit) {
-      stalled.push_back(connection);
+      // Its record goes in the next turn, which this ending makes sure of.
+      record->connection->MarkEnding(Ending::kStall);
+      End(*record);
+      nextDue = Clock::duration::zero();
     } else {
       nextDue = std::min(nextDue, limit - waited);
     }
-  }
-  for (const std::shared_ptr<ServerConnection>& connection : stalled) {
-    connection->MarkEnding(Ending::kStall);
-    End(*connection);
   }
   if (nextDue == Clock::duration::max()) return -1;
   return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(nextDue).count());

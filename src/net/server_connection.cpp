@@ -70,21 +70,10 @@ bool ServerConnection::AwaitFirstLine() {
 
 void ServerConnection::Close() {
   open_.store(false);
-  Transport* transport = nullptr;
-  {
-    MutexLock lock(queueLock_);
-    std::deque<OutgoingLine>().swap(queued_);
-    queuedBytes_ = 0;
-    transport = transport_.get();
-  }
+  outbox_.Close();
   // The goodbye goes out if the socket takes it at once; nobody waits.
-  if (transport != nullptr) transport->Shutdown();
+  if (Transport* transport = secured_.load()) transport->Shutdown();
   ::shutdown(fd_, SHUT_RDWR);
-}
-
-void ServerConnection::Hold() {
-  MutexLock lock(queueLock_);
-  held_ = true;
 }
 
 ServerConnection::FirstByte ServerConnection::AwaitFirstByte() {
@@ -100,32 +89,8 @@ ServerConnection::FirstByte ServerConnection::AwaitFirstByte() {
 
 void ServerConnection::Secure(const std::function<std::unique_ptr<Transport>(
                                   int fd, std::optional<std::chrono::steady_clock::time_point> deadline)>& handshake) {
-  std::unique_ptr<Transport> transport = handshake(fd_, firstLineDeadline_);
-  MutexLock lock(queueLock_);
-  transport_ = std::move(transport);
-  encrypted_.store(true);
-}
-
-bool ServerConnection::Unhold(bool dropHeld) {
-  MutexLock lock(queueLock_);
-  held_ = false;
-  if (dropHeld) {
-    std::deque<OutgoingLine>().swap(queued_);
-    queuedBytes_ = 0;
-  }
-  if (queued_.empty() || scheduled_) return false;
-  scheduled_ = true;
-  return true;
-}
-
-void ServerConnection::CloseWhenSent() {
-  Stop();
-  {
-    MutexLock lock(queueLock_);
-    closeWhenSent_ = true;
-    if (scheduled_) return;  // the writer closes it after the last byte
-  }
-  Close();
+  transport_ = handshake(fd_, firstLineDeadline_);
+  secured_.store(transport_.get());
 }
 
 void ServerConnection::Abort() {
@@ -146,63 +111,6 @@ std::string ServerConnection::LocalAddress() const {
   socklen_t size = sizeof local;
   if (getsockname(fd_, reinterpret_cast<sockaddr*>(&local), &size) != 0) return {};
   return PeerAddressText(local);
-}
-
-ServerConnection::Queued ServerConnection::Enqueue(const OutgoingLine& line, size_t limit) {
-  MutexLock lock(queueLock_);
-  if (!Open() || closeWhenSent_) return Queued::kClosed;
-  if (queuedBytes_ + taken_.load() + line->size() > limit) return Queued::kOverLimit;
-  queued_.push_back(line);
-  queuedBytes_ += line->size();
-  if (scheduled_ || held_) return Queued::kAppended;
-  scheduled_ = true;
-  return Queued::kFirst;
-}
-
-void ServerConnection::TakeQueued() {
-  MutexLock lock(queueLock_);
-  if (sending_.empty()) {
-    sending_.swap(queued_);
-  } else {
-    for (OutgoingLine& line : queued_) sending_.push_back(std::move(line));
-    queued_.clear();
-  }
-  unsent_ += queuedBytes_;
-  queuedBytes_ = 0;
-  taken_.store(unsent_);
-}
-
-void ServerConnection::Sent(size_t bytes) {
-  unsent_ -= bytes;
-  bytes += sentOfFirst_;
-  while (!sending_.empty() && bytes >= sending_.front()->size()) {
-    bytes -= sending_.front()->size();
-    sending_.pop_front();
-  }
-  sentOfFirst_ = bytes;
-  taken_.store(unsent_);
-}
-
-bool ServerConnection::MoreQueued() {
-  {
-    MutexLock lock(queueLock_);
-    if (!queued_.empty()) return true;
-    scheduled_ = false;
-    if (!closeWhenSent_) return false;
-  }
-  Close();
-  return false;
-}
-
-void ServerConnection::DropQueue() {
-  std::deque<OutgoingLine>().swap(sending_);
-  sentOfFirst_ = 0;
-  unsent_ = 0;
-  taken_.store(0);
-  MutexLock lock(queueLock_);
-  std::deque<OutgoingLine>().swap(queued_);
-  queuedBytes_ = 0;
-  scheduled_ = false;
 }
 
 }  // namespace yoriba

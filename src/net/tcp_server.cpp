@@ -131,9 +131,7 @@ uint16_t PortOf(int fd) {
 TcpServer::TcpServer(Connect connect, Events events)
     : connect_(std::move(connect)), events_(std::move(events)) {
   const size_t writers = std::max(1u, std::thread::hardware_concurrency());
-  for (size_t i = 0; i < writers; ++i) writers_.push_back(std::make_unique<ConnectionWriter>());
-  MutexLock lock(connectionsLock_);
-  newlyQueued_.resize(writers);
+  for (size_t i = 0; i < writers; ++i) writers_.push_back(std::make_unique<ConnectionWriter>(log_));
   spareFd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
 }
 
@@ -317,12 +315,17 @@ void TcpServer::StartConnection(int fd, const PeerAddress& peer, std::shared_ptr
   }
   auto start = std::make_unique<ConnectionStart>(ConnectionStart{
       *this, std::make_shared<ServerConnection>(fd, peer, std::move(pace), firstLineDeadline)});
-  if (secure_) start->connection->Hold();
+  ServerConnection& connection = *start->connection;
+  if (secure_) connection.outbox_.Hold();
   {
+    // Owed every line written to all from its listing on.
     MutexLock lock(connectionsLock_);
-    start->connection->writer_ = nextWriter_;
+    BroadcastLog::Cursor cursor = log_.CursorAtEnd();
+    connection.outbox_.Sent(cursor.position, 0);
+    connection.writer_ = nextWriter_;
     nextWriter_ = (nextWriter_ + 1) % writers_.size();
     connections_.push_back(start->connection);
+    writers_[connection.writer_]->Adopt(start->connection, std::move(cursor));
   }
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
@@ -367,10 +370,10 @@ bool TcpServer::TakeFirstByte(ServerConnection& connection) {
       dropHeld = refusePlain_;
       break;
   }
-  if (connection.Unhold(dropHeld)) {
+  {
     MutexLock lock(connectionsLock_);
-    newlyQueued_[connection.writer_].push_back(connection.shared_from_this());
-    ScheduleNewlyQueued();
+    connection.outbox_.Unhold(dropHeld ? std::optional(log_.End()) : std::nullopt);
+    writers_[connection.writer_]->Tell();
   }
   if (!dropHeld) return true;
   // Told why, in the plain words it understands, then closed once that
@@ -416,7 +419,7 @@ void TcpServer::RunConnection(ServerConnection& connection) {
 void TcpServer::Release(const std::shared_ptr<ServerConnection>& connection) {
   // A connection still open here ended in its connect event (turned away,
   // for one): what was queued for it goes out before it closes.
-  connection->CloseWhenSent();
+  CloseWhenSent(*connection);
   {
     MutexLock lock(addressLock_);
     addresses_.Leave(connection->Peer(), std::chrono::steady_clock::now());
@@ -438,49 +441,46 @@ void TcpServer::JoinFinishedThreads() {
   for (pthread_t thread : finished) pthread_join(thread, nullptr);
 }
 
-ServerConnection::OutgoingLine TcpServer::MakeLine(std::string_view text) {
-  auto line = std::make_shared<std::string>();
-  line->reserve(text.size() + 2);
-  line->append(text).append("\r\n");
-  return line;
-}
-
-void TcpServer::Enqueue(const std::shared_ptr<ServerConnection>& connection,
-                        const ServerConnection::OutgoingLine& line) {
-  switch (connection->Enqueue(line, sendQueueLimit_.load())) {
-    case ServerConnection::Queued::kFirst:
-      newlyQueued_[connection->writer_].push_back(connection);
+void TcpServer::WriteLine(ServerConnection& connection, std::string_view text) {
+  MutexLock lock(connectionsLock_);
+  if (!connection.Open()) throw SocketErrorFromErrno(EPIPE);
+  switch (connection.outbox_.Add(text, log_.End(), sendQueueLimit_.load())) {
+    case ConnectionOutbox::Added::kAdded:
+      writers_[connection.writer_]->Tell();
       break;
-    case ServerConnection::Queued::kOverLimit:
-      // Too far behind: it departs like any other ending.
-      connection->MarkEnding(Ending::kQueueLimit);
-      connection->Abort();
-      connection->Stop();
+    case ConnectionOutbox::Added::kOverLimit:
+      EndTooFarBehind(connection);
       break;
-    case ServerConnection::Queued::kAppended:
-    case ServerConnection::Queued::kClosed:
+    case ConnectionOutbox::Added::kClosed:
       break;
   }
 }
 
-void TcpServer::WriteLine(ServerConnection& connection, std::string_view text) {
-  const ServerConnection::OutgoingLine line = MakeLine(text);
-  MutexLock lock(connectionsLock_);
-  if (!connection.Open()) throw SocketErrorFromErrno(EPIPE);
-  Enqueue(connection.shared_from_this(), line);
-  ScheduleNewlyQueued();
-}
-
 void TcpServer::WriteLineToAll(std::string_view text) {
-  // Made once, outside the lock; every queue shares it.
-  const ServerConnection::OutgoingLine line = MakeLine(text);
   MutexLock lock(connectionsLock_);
-  for (const std::shared_ptr<ServerConnection>& connection : connections_) Enqueue(connection, line);
-  ScheduleNewlyQueued();
+  // How far behind each connection is changes by a block at a time: it is
+  // looked at whenever a block fills, not at every line.
+  if (log_.Append(text)) {
+    const uint64_t end = log_.End();
+    const size_t limit = sendQueueLimit_.load();
+    for (const std::shared_ptr<ServerConnection>& connection : connections_) {
+      if (connection->Open() && connection->outbox_.Behind(end) > limit) EndTooFarBehind(*connection);
+    }
+  }
+  for (const std::unique_ptr<ConnectionWriter>& writer : writers_) writer->Tell();
 }
 
-void TcpServer::ScheduleNewlyQueued() {
-  for (size_t i = 0; i < writers_.size(); ++i) writers_[i]->Schedule(newlyQueued_[i]);
+void TcpServer::CloseWhenSent(ServerConnection& connection) {
+  connection.Stop();
+  MutexLock lock(connectionsLock_);
+  if (connection.Open() && connection.outbox_.CloseAt(log_.End())) writers_[connection.writer_]->Tell();
+}
+
+void TcpServer::EndTooFarBehind(ServerConnection& connection) {
+  // It departs like any other ending.
+  connection.MarkEnding(Ending::kQueueLimit);
+  connection.Abort();
+  connection.Stop();
 }
 
 size_t TcpServer::ConnectionCount() const {

@@ -1,6 +1,6 @@
 #pragma once
 
-// Lock order: the room's roster-send or board lock, then the room's roster lock or (never both) the connection-list lock, then a connection's queue lock or a writer's lock, then a TLS session's lock (net/transport.h; nothing is taken under it); the address lock and an address's input-pace lock are each taken alone.
+// Lock order: the room's roster-send or board lock, then the room's roster lock or (never both) the connection-list lock, then the broadcast log's append lock, a connection's outbox lock or a writer's lock (one at a time), then a TLS session's lock (net/transport.h; nothing is taken under it); the address lock and an address's input-pace lock are each taken alone.
 
 // The listener: one socket on every local address (IPv6 that takes IPv4
 // guests too, or IPv4 alone on a machine without IPv6) or on one given
@@ -11,18 +11,20 @@
 //   session) -> Execute, again and again until the connection is stopped ->
 //   Disconnect -> leaves the list -> connection closed and released,
 //
-// and writer threads, one per core, each sending what is queued for a fixed
+// and writer threads, one per core, each sending what is owed to a fixed
 // share of the connections (a connection keeps its writer for life).
 //
 // A connect that throws or makes no session ends the connection (no
-// Execute, no Disconnect) once the lines queued for it have gone out. An
+// Execute, no Disconnect) once the lines written to it have gone out. An
 // error thrown by Execute closes the connection. After every read step a
 // connection that is no longer open stops.
 //
-// Writing a line only appends it to the outgoing queue of its connection,
-// under the connection-list lock, so lines never interleave and every
-// connection receives the lines written to all in one and the same order.
-// No socket write, and no wait for one, happens under that lock.
+// Writing a line to all appends it once to the broadcast log, where each
+// connection keeps its place; a line to one connection goes to its outbox,
+// placed after the log's end. Both happen under the connection-list lock,
+// so lines never interleave and every connection receives the lines written
+// to all in one and the same order. No socket write, and no wait for one,
+// happens under that lock.
 //
 // Each address is held to the limits of AddressLimits, and a banned one is not
 // let in at all: a connection refused gets one line and is closed at its
@@ -43,6 +45,7 @@
 #include <vector>
 
 #include "net/address_limits.h"
+#include "net/broadcast_log.h"
 #include "net/connection_writer.h"
 #include "net/peer_address.h"
 #include "net/server_connection.h"
@@ -127,8 +130,9 @@ class TcpServer {
   // The port actually listened on by the last switch-on.
   uint16_t BoundPort() const { return boundPort_.load(); }
 
-  // A connection whose queue would hold more than this many bytes is
-  // closed and stopped (4 MiB by default).
+  // A connection further behind than this many bytes (of what was written
+  // to it and has not gone to its socket) is closed and stopped (4 MiB by
+  // default); it is looked at whenever 64 KiB more were written to all.
   void SetSendQueueLimit(size_t bytes) { sendQueueLimit_.store(bytes); }
   // A connection that has had bytes waiting and its socket has taken none
   // for this long is closed and stopped (5 s by default).
@@ -165,14 +169,22 @@ class TcpServer {
     refusePlain_ = refusePlain;
   }
 
-  // Queues text + CR LF for one connection; throws SocketError (broken
-  // pipe) when the connection is already closed.
+  // Writes text + CR LF to one connection, after every line written to all
+  // before; throws SocketError (broken pipe) when the connection is already
+  // closed. A connection that would then be further behind than the limit
+  // is closed and stopped instead.
   void WriteLine(ServerConnection& connection, std::string_view text) EXCLUDES(connectionsLock_);
 
-  // Queues text + CR LF for every open connection in list order. A
-  // connection whose queue would pass the limit is closed and stopped
-  // instead, so it departs at once; the others still get the line.
+  // Writes text + CR LF to every listed connection, in one order for all.
+  // A connection further behind than the limit is closed and stopped, so it
+  // departs at once; the others still get the line.
   void WriteLineToAll(std::string_view text) EXCLUDES(connectionsLock_);
+
+  // Ends the connection after the lines already written to it: it takes no
+  // more, its thread leaves its loop once the current read step returns,
+  // and the connection is closed as soon as its last byte has gone to the
+  // socket (at once when nothing waits). Any thread.
+  void CloseWhenSent(ServerConnection& connection) EXCLUDES(connectionsLock_);
 
   size_t ConnectionCount() const EXCLUDES(connectionsLock_);
 
@@ -192,13 +204,7 @@ class TcpServer {
   void Release(const std::shared_ptr<ServerConnection>& connection);
   void StopAccepting();
   void JoinFinishedThreads();
-  static ServerConnection::OutgoingLine MakeLine(std::string_view text);
-  // Under the connection-list lock: appends to one connection's queue.
-  void Enqueue(const std::shared_ptr<ServerConnection>& connection, const ServerConnection::OutgoingLine& line)
-      REQUIRES(connectionsLock_);
-  // Hands the writers the connections whose queues have just become
-  // non-empty.
-  void ScheduleNewlyQueued() REQUIRES(connectionsLock_);
+  void EndTooFarBehind(ServerConnection& connection);
 
   const Connect connect_;
   std::atomic<int32_t> port_{0};
@@ -229,18 +235,18 @@ class TcpServer {
 
   // The connection-list lock. Guards connections_ (the live connections in
   // the order of their accept), finished_ (threads that left the list and
-  // wait to be joined), newlyQueued_ (one list per writer) and
-  // nextWriter_, and orders every line queued for a connection. Never held
-  // together with the room's roster lock. Under it only a connection's
-  // queue is appended to (taking its queue lock), a connection closed or
-  // stopped, and a writer handed connections (taking that writer's lock);
-  // no socket is written.
+  // wait to be joined) and nextWriter_, and orders every line written.
+  // Never held together with the room's roster lock. Under it only the log
+  // is appended to, an outbox written, a connection closed or stopped, and
+  // a writer handed a connection or told; no socket is written.
   mutable Mutex connectionsLock_;
   CondVar connectionLeft_;
   std::vector<std::shared_ptr<ServerConnection>> connections_ GUARDED_BY(connectionsLock_);
   std::vector<pthread_t> finished_ GUARDED_BY(connectionsLock_);
-  std::vector<std::vector<std::shared_ptr<ServerConnection>>> newlyQueued_ GUARDED_BY(connectionsLock_);
   size_t nextWriter_ GUARDED_BY(connectionsLock_) = 0;  // of the next accepted connection
+
+  // The lines written to all, appended under the connection-list lock.
+  BroadcastLog log_;
 
   // Declared last so that they go first: connections they still hold are
   // released before the rest of the server. Fixed from construction on.

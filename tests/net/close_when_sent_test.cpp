@@ -74,7 +74,7 @@ TEST(CloseWhenSentTest, AReadStepThatEndsTheConnectionLetsItsQueueGoOutFirst) {
         return;
       }
       for (int i = 0; i < kLines; ++i) serverSeen->WriteLine(connection, std::to_string(i) + big);
-      connection.CloseWhenSent();
+      serverSeen->CloseWhenSent(connection);
       serverSeen->WriteLine(connection, "after the end");
     });
   });

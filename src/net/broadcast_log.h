@@ -1,0 +1,84 @@
+#pragma once
+
+// The lines written to every connection, each stored once: an append-only
+// stream of bytes (every line with its CR LF) kept in blocks. A connection
+// keeps only its place in the stream; a block is let go of once no place
+// lies in it or before it, so the log holds what its slowest reader still
+// needs and no more.
+//
+// One thread appends at a time (the log's own lock orders them); any number
+// read at once without a lock: the bytes up to End() are written once and
+// never change.
+
+#include <sys/uio.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "net/thread_annotations.h"
+
+namespace yoriba {
+
+class BroadcastLog {
+ public:
+  // Bytes per block; a longer line gets a block of its own size.
+  static constexpr size_t kBlockBytes = 64 * 1024;
+
+  class Block;
+  // A reader's place: its position in the whole stream and the block that
+  // holds it (or, at the very end of a full block, the block before).
+  struct Cursor {
+    std::shared_ptr<const Block> block;
+    uint64_t position = 0;
+  };
+
+  BroadcastLog();
+
+  // Appends text + CR LF; true when that started a new block.
+  bool Append(std::string_view text) EXCLUDES(appendLock_);
+  // Where the stream ends: every byte before it can be read.
+  uint64_t End() const { return end_.load(std::memory_order_acquire); }
+  // A place at the end, for a reader that begins now.
+  Cursor CursorAtEnd() const EXCLUDES(appendLock_);
+
+  // Describes the bytes from cursor up to until (at most End() as read
+  // before the call) in parts, at most maxParts of them and about maxBytes:
+  // the count of parts filled.
+  static size_t Gather(const Cursor& cursor, uint64_t until, iovec* parts, size_t maxParts, size_t maxBytes);
+  // Moves cursor on by bytes that End() covers.
+  static void Advance(Cursor& cursor, uint64_t bytes);
+
+ private:
+  mutable Mutex appendLock_;
+  std::shared_ptr<Block> tail_ GUARDED_BY(appendLock_);
+  std::atomic<uint64_t> end_{0};
+};
+
+class BroadcastLog::Block {
+ public:
+  Block(uint64_t start, size_t capacity);
+  // Lets go of the blocks after it one at a time, so that a long run of
+  // blocks nobody reads any more goes without deep recursion.
+  ~Block();
+  Block(const Block&) = delete;
+  Block& operator=(const Block&) = delete;
+
+ private:
+  friend class BroadcastLog;
+
+  const uint64_t start_;  // the position of its first byte in the stream
+  const size_t capacity_;
+  const std::unique_ptr<char[]> bytes_;
+  // Bytes written; the appender alone writes it, readers use only what
+  // the log's end covers.
+  std::atomic<size_t> used_{0};
+  // Set once, before the log's end passes this block, so that a reader
+  // that has read that end sees it; sealed_ says so to anybody else.
+  std::shared_ptr<Block> next_;
+  std::atomic<bool> sealed_{false};
+};
+
+}  // namespace yoriba
