@@ -287,11 +287,13 @@ TEST_F(TcpServerTest, ConcurrentWritesToAllKeepOneOrderOnEveryConnection) {
 
   constexpr int kThreads = 8;
   constexpr int kLines = 200;
+  // Long enough that the lines to all fill many of the log's blocks.
+  const auto lineOf = [](int t, int i) { return std::to_string(t) + " " + std::to_string(i) + std::string(400, '.'); };
   std::vector<std::thread> writers;
   for (int t = 0; t < kThreads; ++t) {
     writers.emplace_back([&, t] {
       for (int i = 0; i < kLines; ++i) {
-        const std::string line = std::to_string(t) + " " + std::to_string(i);
+        const std::string line = lineOf(t, i);
         server->WriteLineToAll(line);
         server->WriteLine(*first.load(), "after " + line);
       }
@@ -315,7 +317,7 @@ TEST_F(TcpServerTest, ConcurrentWritesToAllKeepOneOrderOnEveryConnection) {
       const int thread = std::stoi(*line);
       ASSERT_GE(thread, 0);
       ASSERT_LT(thread, kThreads);
-      EXPECT_EQ(*line, std::to_string(thread) + " " + std::to_string(next[thread]))
+      EXPECT_EQ(*line, lineOf(thread, next[thread]))
           << "client " << c << ": a line of thread " << thread << " out of order";
       ++next[thread];
       written.insert(*line);

@@ -1,0 +1,160 @@
+// The broadcast log: every reader reads the stream exactly as appended,
+// whatever pieces it reads in, and blocks go once nobody reads them.
+
+#include "net/broadcast_log.h"
+
+#include <pthread.h>
+#include <sys/uio.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace yoriba {
+namespace {
+
+// Reads from cursor up to the log's end in sends of at most maxParts parts
+// and maxBytes bytes, moving the cursor on.
+std::string ReadAll(const BroadcastLog& log, BroadcastLog::Cursor& cursor, size_t maxParts, size_t maxBytes) {
+  std::string read;
+  const uint64_t end = log.End();
+  while (cursor.position < end) {
+    iovec parts[8];
+    const size_t count = BroadcastLog::Gather(cursor, end, parts, std::min<size_t>(maxParts, 8), maxBytes);
+    EXPECT_GT(count, 0u);
+    if (count == 0) break;
+    size_t bytes = 0;
+    for (size_t i = 0; i < count; ++i) {
+      read.append(static_cast<const char*>(parts[i].iov_base), parts[i].iov_len);
+      bytes += parts[i].iov_len;
+    }
+    BroadcastLog::Advance(cursor, bytes);
+  }
+  return read;
+}
+
+TEST(BroadcastLogTest, ReadersGetTheStreamAsAppendedWhateverTheirPieces) {
+  struct Case {
+    const char* name;
+    std::vector<size_t> lineSizes;
+    size_t maxParts;
+    size_t maxBytes;
+  };
+  const size_t block = BroadcastLog::kBlockBytes;
+  const Case cases[] = {
+      {"short lines, one block", {0, 5, 64, 1}, 8, 1 << 20},
+      {"lines that fill blocks exactly", {block - 2, block - 2, 10}, 8, 1 << 20},
+      {"a line longer than a block", {100, 3 * block, 100}, 8, 1 << 20},
+      {"many lines over many blocks, small sends", std::vector<size_t>(5000, 97), 3, 1000},
+      {"one part per send", std::vector<size_t>(2000, 150), 1, 1 << 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BroadcastLog log;
+    BroadcastLog::Cursor cursor = log.CursorAtEnd();
+    std::string expected;
+    for (size_t i = 0; i < c.lineSizes.size(); ++i) {
+      const std::string line(c.lineSizes[i], static_cast<char>('a' + i % 26));
+      log.Append(line);
+      expected += line + "\r\n";
+    }
+    EXPECT_EQ(log.End(), expected.size());
+    EXPECT_EQ(ReadAll(log, cursor, c.maxParts, c.maxBytes), expected);
+  }
+}
+
+TEST(BroadcastLogTest, AReaderThatBeginsLaterReadsOnlyWhatFollows) {
+  BroadcastLog log;
+  for (int i = 0; i < 1000; ++i) log.Append(std::string(200, 'o'));  // fills blocks
+  BroadcastLog::Cursor late = log.CursorAtEnd();
+  log.Append("new");
+  EXPECT_EQ(ReadAll(log, late, 8, 1 << 20), "new\r\n");
+}
+
+// A reader at the very end of a full block carries on into the next one
+// once it exists.
+TEST(BroadcastLogTest, AReaderAtTheEndOfAFullBlockFollowsIntoTheNext) {
+  BroadcastLog log;
+  BroadcastLog::Cursor cursor = log.CursorAtEnd();
+  log.Append(std::string(BroadcastLog::kBlockBytes - 2, 'f'));
+  ReadAll(log, cursor, 8, 1 << 20);
+  EXPECT_TRUE(log.Append("next"));
+  EXPECT_EQ(ReadAll(log, cursor, 8, 1 << 20), "next\r\n");
+}
+
+TEST(BroadcastLogTest, ABlockGoesOnceNoReaderIsInItOrBehindIt) {
+  BroadcastLog log;
+  BroadcastLog::Cursor slow = log.CursorAtEnd();
+  BroadcastLog::Cursor fast = log.CursorAtEnd();
+  const std::weak_ptr<const BroadcastLog::Block> first = slow.block;
+  for (int i = 0; i < 3000; ++i) log.Append(std::string(100, 'x'));  // about five blocks
+  ReadAll(log, fast, 8, 1 << 20);
+  EXPECT_FALSE(first.expired()) << "the slow reader still needs it";
+  ReadAll(log, slow, 8, 1 << 20);
+  EXPECT_TRUE(first.expired());
+}
+
+// A long run of blocks nobody reads any more goes at once, and without
+// recursing once per block: a connection's thread has a small stack.
+TEST(BroadcastLogTest, ALongRunOfUnreadBlocksIsLetGoOfOnASmallStack) {
+  BroadcastLog log;
+  struct Reader {
+    std::unique_ptr<BroadcastLog::Cursor> cursor;
+  } reader{std::make_unique<BroadcastLog::Cursor>(log.CursorAtEnd())};
+  const std::weak_ptr<const BroadcastLog::Block> first = reader.cursor->block;
+  const std::string line(BroadcastLog::kBlockBytes - 2, 'l');
+  for (int i = 0; i < 2000; ++i) log.Append(line);  // a block each
+
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, 64 * 1024);
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(
+                &thread, &attributes,
+                [](void* given) -> void* {
+                  static_cast<Reader*>(given)->cursor.reset();
+                  return nullptr;
+                },
+                &reader),
+            0);
+  pthread_attr_destroy(&attributes);
+  pthread_join(thread, nullptr);
+  EXPECT_TRUE(first.expired());
+}
+
+// One appender and readers on other threads: every reader reads the whole
+// stream, in order, while it is being written.
+TEST(BroadcastLogTest, ReadersOnOtherThreadsReadWhileTheLogIsAppendedTo) {
+  constexpr int kLines = 20000;
+  BroadcastLog log;
+  std::vector<BroadcastLog::Cursor> cursors(2, log.CursorAtEnd());
+  std::atomic<bool> done{false};
+  std::vector<std::string> read(cursors.size());
+  std::vector<std::thread> readers;
+  for (size_t r = 0; r < cursors.size(); ++r) {
+    readers.emplace_back([&, r] {
+      for (;;) {
+        const bool last = done.load();
+        read[r] += ReadAll(log, cursors[r], 4, 4096);
+        if (last) return;
+      }
+    });
+  }
+  std::string expected;
+  for (int i = 0; i < kLines; ++i) {
+    const std::string line = std::to_string(i) + std::string(static_cast<size_t>(i % 50), '.');
+    log.Append(line);
+    expected += line + "\r\n";
+  }
+  done.store(true);
+  for (std::thread& reader : readers) reader.join();
+  for (const std::string& r : read) EXPECT_TRUE(r == expected) << "a reader read " << r.size() << " bytes";
+}
+
+}  // namespace
+}  // namespace yoriba
