@@ -8,31 +8,23 @@ namespace yoriba {
 BroadcastLog::Block::Block(uint64_t start, size_t capacity)
     : start_(start), capacity_(capacity), bytes_(new char[capacity]) {}
 
-BroadcastLog::Block::~Block() {
-  std::shared_ptr<Block> rest = std::move(next_);
-  // Only a block that we hold alone and whose successor was set can be
-  // unlinked here; anything else is let go of the ordinary way.
-  while (rest && rest.use_count() == 1 && rest->sealed_.load(std::memory_order_acquire)) {
-    rest = std::move(rest->next_);
-  }
-}
-
-BroadcastLog::BroadcastLog() : tail_(std::make_shared<Block>(0, kBlockBytes)) {}
+BroadcastLog::BroadcastLog() { blocks_.push_back(std::make_shared<Block>(0, kBlockBytes)); }
 
 bool BroadcastLog::Append(std::string_view text) {
   const size_t size = text.size() + 2;
   MutexLock lock(appendLock_);
-  Block* block = tail_.get();
+  Block* block = blocks_.back().get();
   size_t used = block->used_.load(std::memory_order_relaxed);
   bool started = false;
   if (block->capacity_ - used < size) {
     auto next = std::make_shared<Block>(block->start_ + used, std::max(size, kBlockBytes));
     block->next_ = next;
     block->sealed_.store(true, std::memory_order_release);
-    tail_ = std::move(next);
-    block = tail_.get();
+    blocks_.push_back(std::move(next));
+    block = blocks_.back().get();
     used = 0;
     started = true;
+    while (blocks_.size() > 1 && blocks_.front().use_count() == 1) blocks_.pop_front();
   }
   char* to = block->bytes_.get() + used;
   std::memcpy(to, text.data(), text.size());
@@ -46,7 +38,8 @@ bool BroadcastLog::Append(std::string_view text) {
 
 BroadcastLog::Cursor BroadcastLog::CursorAtEnd() const {
   MutexLock lock(appendLock_);
-  return Cursor{tail_, tail_->start_ + tail_->used_.load(std::memory_order_relaxed)};
+  const std::shared_ptr<Block>& tail = blocks_.back();
+  return Cursor{tail, tail->start_ + tail->used_.load(std::memory_order_relaxed)};
 }
 
 size_t BroadcastLog::Gather(const Cursor& cursor, uint64_t until, iovec* parts, size_t maxParts,

@@ -2,9 +2,9 @@
 
 // The lines written to every connection, each stored once: an append-only
 // stream of bytes (every line with its CR LF) kept in blocks. A connection
-// keeps only its place in the stream; a block is let go of once no place
-// lies in it or before it, so the log holds what its slowest reader still
-// needs and no more.
+// keeps only its place in the stream. Whenever a block fills, the blocks at
+// the front that no place lies in any more are let go of, so the log holds
+// what its slowest reader still needs and a block more.
 //
 // One thread appends at a time (the log's own lock orders them); any number
 // read at once without a lock: the bytes up to End() are written once and
@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string_view>
 
@@ -53,16 +54,16 @@ class BroadcastLog {
 
  private:
   mutable Mutex appendLock_;
-  std::shared_ptr<Block> tail_ GUARDED_BY(appendLock_);
+  // Every block still held, oldest first; the last is being filled. Nobody
+  // can come to hold a block again once no cursor holds it, and a block
+  // goes only from here, so letting go of one never goes down a chain.
+  std::deque<std::shared_ptr<Block>> blocks_ GUARDED_BY(appendLock_);
   std::atomic<uint64_t> end_{0};
 };
 
 class BroadcastLog::Block {
  public:
   Block(uint64_t start, size_t capacity);
-  // Lets go of the blocks after it one at a time, so that a long run of
-  // blocks nobody reads any more goes without deep recursion.
-  ~Block();
   Block(const Block&) = delete;
   Block& operator=(const Block&) = delete;
 
@@ -76,7 +77,7 @@ class BroadcastLog::Block {
   // the log's end covers.
   std::atomic<size_t> used_{0};
   // Set once, before the log's end passes this block, so that a reader
-  // that has read that end sees it; sealed_ says so to anybody else.
+  // that has read that end sees it; sealed_ says that it is set.
   std::shared_ptr<Block> next_;
   std::atomic<bool> sealed_{false};
 };
