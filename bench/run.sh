@@ -63,9 +63,9 @@ for guests in 10 100 1000; do
   done
 done
 
-# Steady state at full speed: long enough runs (2 and 5 million lines) that
+# Steady state at full speed: long enough runs (6 and 15 million lines) that
 # logins and the first and last lines weigh little.
-declare -A steady_lines=([100]=2000 [1000]=500)
+declare -A steady_lines=([100]=6000 [1000]=1500)
 tag=-steady
 for guests in 100 1000; do
   for target in yoriba ncat; do
@@ -86,6 +86,9 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else
 ms() { awk -v us="$1" 'BEGIN { if (us == "") print "-"; else printf "%.1f", us / 1000 }'; }
 mib() { awk -v kib="$1" 'BEGIN { if (kib == "") print "-"; else printf "%.1f", kib / 1024 }'; }
 pair() { echo "${1:--} / ${2:--}"; }
+# host CPU per delivered line, user + kernel, in ns
+cpu() { awk -v u="$(field host_user_ns_per_line "$1")" -v s="$(field host_system_ns_per_line "$1")" \
+  'BEGIN { if (u == "") print "-"; else printf "%d", u + s }'; }
 
 echo
 echo "Date: $(date -u '+%Y-%m-%d %H:%M UTC'); machine: $(nproc) cores," \
@@ -104,8 +107,8 @@ done
 echo
 echo "Load: delivered lines/s = lines received by all guests / wall time; pairs are yoriba-host / ncat --chat."
 echo
-echo "| guests | load (10 speakers) | yoriba-host lines/s | ncat --chat lines/s | ratio | p50 ms | p99 ms | lost | reordered | login s | peak RSS MiB |"
-echo "|---|---|---|---|---|---|---|---|---|---|---|"
+echo "| guests | load (10 speakers) | yoriba-host lines/s | ncat --chat lines/s | ratio | p50 ms | p99 ms | lost | reordered | login s | peak RSS MiB | host CPU ns/line |"
+echo "|---|---|---|---|---|---|---|---|---|---|---|---|"
 rows=()
 for guests in 10 100 1000; do
   rows+=("$guests 0" "$guests 100")
@@ -120,7 +123,7 @@ for row in "${rows[@]}"; do
     0-steady) what="full speed, steady state, ${steady_lines[$guests]} lines each" ;;
     *) what="100 lines/s each, 300 lines" ;;
   esac
-  printf "| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n" "$guests" "$what" \
+  printf "| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n" "$guests" "$what" \
     "$(field lines_per_s "$y")" "$(field lines_per_s "$n")" \
     "$(ratio "$(field lines_per_s "$y")" "$(field lines_per_s "$n")")" \
     "$(pair "$(ms "$(field p50_us "$y")")" "$(ms "$(field p50_us "$n")")")" \
@@ -128,7 +131,8 @@ for row in "${rows[@]}"; do
     "$(pair "$(field lost "$y")" "$(field lost "$n")")" \
     "$(pair "$(field reordered "$y")" "$(field reordered "$n")")" \
     "$(pair "$(field login_s "$y")" "$(field login_s "$n")")" \
-    "$(pair "$(mib "$(field host_peak_kib "$y")")" "$(mib "$(field host_peak_kib "$n")")")"
+    "$(pair "$(mib "$(field host_peak_kib "$y")")" "$(mib "$(field host_peak_kib "$n")")")" \
+    "$(pair "$(cpu "$y")" "$(cpu "$n")")"
 done
 echo
 echo "Paced with laggards: 100 guests, 10 speakers x 100 lines/s, 1500 lines, 400-byte padding, one stopped and one 1 KB/s reader:"

@@ -91,6 +91,7 @@ class LoadRun {
   std::unique_ptr<char[]> buffer_{new char[kReceiveBufferSize]};
   uint64_t deadlineNs_ = 0;
   uint64_t clockStartNs_ = 0;
+  CpuTime hostCpuAtStart_;
   uint64_t lastDeliveryNs_ = 0;
   bool measuring_ = false;
   uint64_t nextSlowReadNs_ = 0;
@@ -434,6 +435,7 @@ LoadResult LoadRun::Run() {
   measuring_ = true;
   StartLagging();
   clockStartNs_ = NowNs();
+  if (options_.hostPid > 0) hostCpuAtStart_ = CpuTimeOf(options_.hostPid);
   lastDeliveryNs_ = clockStartNs_;
   const uint64_t totalLines = static_cast<uint64_t>(options_.speakers) * perSpeaker;
   for (;;) {
@@ -462,7 +464,12 @@ LoadResult LoadRun::Run() {
   }
   const uint64_t endNs = result_.delivered > 0 && !result_.timedOut ? lastDeliveryNs_ : NowNs();
   result_.wallSeconds = static_cast<double>(endNs - clockStartNs_) / kNsPerSecond;
-  if (options_.hostPid > 0) result_.hostPeakKib = PeakResidentKib(options_.hostPid);
+  if (options_.hostPid > 0) {
+    result_.hostPeakKib = PeakResidentKib(options_.hostPid);
+    const CpuTime hostCpu = CpuTimeOf(options_.hostPid);
+    result_.hostUserNs = hostCpu.userNs - hostCpuAtStart_.userNs;
+    result_.hostSystemNs = hostCpu.systemNs - hostCpuAtStart_.systemNs;
+  }
 
   if (!latenciesNs_.empty()) {
     std::sort(latenciesNs_.begin(), latenciesNs_.end());

@@ -21,6 +21,9 @@ struct LoadResult {
   uint64_t p99Ns = 0;
   uint64_t maxNs = 0;
   uint64_t hostPeakKib = 0;
+  // The host's CPU time from the clock's start to the last line.
+  uint64_t hostUserNs = 0;
+  uint64_t hostSystemNs = 0;
   int disconnected = 0;       // measured guests whose connection ended during the run
   int laggardsEnded = 0;      // stopped or slow readers the host ended
   bool timedOut = false;      // the time limit stopped the run

@@ -13,6 +13,7 @@
 namespace {
 
 double Ms(uint64_t ns) { return static_cast<double>(ns) / 1e6; }
+double PerLine(uint64_t ns, uint64_t lines) { return lines > 0 ? static_cast<double>(ns) / static_cast<double>(lines) : 0; }
 
 void Report(const yoriba::load::LoadOptions& options, const yoriba::load::LoadResult& result) {
   const char* mode = options.raw ? "raw" : "wire";
@@ -40,14 +41,16 @@ void Report(const yoriba::load::LoadOptions& options, const yoriba::load::LoadRe
                 options.slowReaders, result.laggardsEnded);
   }
   if (options.hostPid > 0) {
-    std::printf("host peak RSS %.1f MiB\n", static_cast<double>(result.hostPeakKib) / 1024);
+    std::printf("host peak RSS %.1f MiB; host CPU per delivered line: %.0f ns user, %.0f ns kernel\n",
+                static_cast<double>(result.hostPeakKib) / 1024, PerLine(result.hostUserNs, result.delivered),
+                PerLine(result.hostSystemNs, result.delivered));
   }
   // One line for scripts.
   std::printf(
       "RESULT mode=%s guests=%d speakers=%d lines=%d rate=%g login_s=%.3f wall_s=%.3f "
       "delivered=%llu expected=%llu lost=%llu reordered=%llu garbled=%llu duplicated=%llu dropped=%d "
       "lines_per_s=%.0f p50_us=%.0f p99_us=%.0f max_us=%.0f host_peak_kib=%llu timed_out=%d "
-      "laggards_ended=%d\n",
+      "laggards_ended=%d host_user_ns_per_line=%.0f host_system_ns_per_line=%.0f\n",
       mode, options.guests, options.speakers, options.linesPerSpeaker, options.ratePerSpeaker,
       result.loginSeconds, result.wallSeconds, static_cast<unsigned long long>(result.delivered),
       static_cast<unsigned long long>(result.expected), static_cast<unsigned long long>(result.Lost()),
@@ -56,7 +59,8 @@ void Report(const yoriba::load::LoadOptions& options, const yoriba::load::LoadRe
       static_cast<unsigned long long>(result.duplicated), result.disconnected,
       result.DeliveredPerSecond(), Ms(result.p50Ns) * 1000, Ms(result.p99Ns) * 1000,
       Ms(result.maxNs) * 1000, static_cast<unsigned long long>(result.hostPeakKib),
-      result.timedOut ? 1 : 0, result.laggardsEnded);
+      result.timedOut ? 1 : 0, result.laggardsEnded, PerLine(result.hostUserNs, result.delivered),
+      PerLine(result.hostSystemNs, result.delivered));
 }
 
 }  // namespace

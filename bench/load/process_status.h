@@ -13,4 +13,12 @@ uint64_t RaiseOpenFileLimit();
 // cannot be read.
 uint64_t PeakResidentKib(int pid);
 
+// The CPU time a process has used so far, in user space and in the kernel,
+// in nanoseconds, from /proc; zeros when it cannot be read.
+struct CpuTime {
+  uint64_t userNs = 0;
+  uint64_t systemNs = 0;
+};
+CpuTime CpuTimeOf(int pid);
+
 }  // namespace yoriba::load

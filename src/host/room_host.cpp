@@ -322,7 +322,7 @@ void RoomHost::Impl::RelayBoardMessage(std::string_view sender, std::string_view
 }
 
 // The pieces since the last clear, right after the newcomer's arrival and
-// roster; they count against its send queue like any line. A piece relayed
+// roster; they count against its send-queue limit like any line. A piece relayed
 // while the newcomer was logging in reaches it twice, drawn over itself.
 void RoomHost::Impl::SendBoard(ServerConnection& connection) {
   MutexLock lock(boardLock);
@@ -421,7 +421,7 @@ bool RoomHost::Impl::RefusesBanned(const sockaddr_storage& peer) {
 
 // The listed guests that match are marked kicked and their connections
 // closed; each departs on its own thread. The connections are closed after
-// the roster lock is let go, since closing takes a connection's queue lock.
+// the roster lock is let go, since closing takes a connection's outbox lock.
 size_t RoomHost::Impl::KickWhere(const std::function<bool(const TSimpleClient&)>& match) {
   std::vector<std::shared_ptr<ServerConnection>> ending;
   std::vector<std::string> lines;

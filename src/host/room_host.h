@@ -7,8 +7,9 @@
 // connection whose listing would make the roster line longer than a guest
 // can read is told the room is full and closed. Connection events run on
 // the connection's own thread; Start and StopHosting on the caller's (the
-// user-interface) thread. Lines for the guests wait in a queue per
-// connection, so a guest that reads slowly or not at all never holds the
+// user-interface) thread. Lines for the guests wait until each guest's
+// socket takes them (one log of the lines to all, where each guest keeps its
+// place), so a guest that reads slowly or not at all never holds the
 // others up: it is ended instead. One address (whatever number of
 // connections it opens) is held to a number of connections at once, a
 // connect rate, a login time and one shared input pace, so that it cannot
@@ -112,8 +113,8 @@ class RoomHost {
   // listens on; empty, as unless set, for every address.
   void SetListenAddress(std::string address);
 
-  // A guest whose queue of lines not yet taken by its socket would pass
-  // this many bytes departs (4 MiB unless set).
+  // A guest further behind than this many bytes (written to it and not
+  // yet taken by its socket) departs (4 MiB unless set).
   void SetSendQueueLimit(size_t bytes);
   // A guest that has had lines waiting and taken no byte of them for this
   // long departs (5 s unless set).

@@ -29,8 +29,8 @@ constexpr size_t kConnectionStackSize = 128 * 1024;
 constexpr int kListenBacklog = 15;
 // Each guest's socket holds at most this much not yet acknowledged, instead
 // of the megabytes the system would grow it to: a guest that never reads
-// costs a bounded amount of kernel memory, and the rest waits in its
-// queue, where the queue limit counts it.
+// costs a bounded amount of kernel memory, and the rest waits in the
+// broadcast log and its outbox, where the send-queue limit counts it.
 constexpr int kSendBufferBytes = 256 * 1024;
 constexpr int kStopLooks = 20;
 constexpr std::chrono::milliseconds kStopLookInterval{250};
@@ -418,7 +418,7 @@ void TcpServer::RunConnection(ServerConnection& connection) {
 
 void TcpServer::Release(const std::shared_ptr<ServerConnection>& connection) {
   // A connection still open here ended in its connect event (turned away,
-  // for one): what was queued for it goes out before it closes.
+  // for one): what was written to it goes out before it closes.
   CloseWhenSent(*connection);
   {
     MutexLock lock(addressLock_);

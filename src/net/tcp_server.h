@@ -118,7 +118,7 @@ class TcpServer {
   void SwitchOn();
 
   // The stop procedure: stops accepting, closes every listed connection
-  // (dropping what is queued for it), then looks every 250 ms, at most 20
+  // (dropping what waits for it), then looks every 250 ms, at most 20
   // times, whether the connection list has emptied. If not, throws
   // SocketError("Terminate Thread Timeout") and stays active without
   // accepting; switching off again repeats the stop. Nothing happens while
