@@ -47,13 +47,12 @@ void ConnectionOutbox::Unhold(std::optional<uint64_t> dropTo) {
   changed_.store(true, std::memory_order_release);
 }
 
-bool ConnectionOutbox::CloseAt(uint64_t at) {
+void ConnectionOutbox::CloseAt(uint64_t at) {
   MutexLock lock(lock_);
-  if (closing_ || orders_.closed) return false;
+  if (closing_ || orders_.closed) return;
   closing_ = true;
   orders_.closeAt = at;
   changed_.store(true, std::memory_order_release);
-  return true;
 }
 
 void ConnectionOutbox::Close() {

@@ -56,8 +56,8 @@ class ConnectionOutbox {
   // the own lines) is dropped instead of sent.
   void Unhold(std::optional<uint64_t> dropTo) EXCLUDES(lock_);
   // Takes no more own lines and closes once sent up to the log's place at;
-  // false when it was closing or closed already.
-  bool CloseAt(uint64_t at) EXCLUDES(lock_);
+  // nothing when it was closing or closed already.
+  void CloseAt(uint64_t at) EXCLUDES(lock_);
   // Drops everything: the connection is closed.
   void Close() EXCLUDES(lock_);
 

@@ -473,7 +473,10 @@ void TcpServer::WriteLineToAll(std::string_view text) {
 void TcpServer::CloseWhenSent(ServerConnection& connection) {
   connection.Stop();
   MutexLock lock(connectionsLock_);
-  if (connection.Open() && connection.outbox_.CloseAt(log_.End())) writers_[connection.writer_]->Tell();
+  if (connection.Open()) connection.outbox_.CloseAt(log_.End());
+  // Closed already or not: the writer lets go of it (and its descriptor)
+  // without waiting for the next line.
+  writers_[connection.writer_]->Tell();
 }
 
 void TcpServer::EndTooFarBehind(ServerConnection& connection) {

@@ -147,6 +147,8 @@ TEST(HostSlash64NamespaceTest, GuestsOfOneSlash64ShareTheLimitAndTheBanAndAnothe
     }
     Ipv6Guest otherSlash64("2001:db8:2::1", port);
     EXPECT_EQ(otherSlash64.FirstLine(), Greeting());
+    // The greeting goes out before the newcomer is listed.
+    ASSERT_TRUE(WaitUntil([&] { return host.Guests().size() == 2; }));
 
     // A ban from the list takes the guest's whole /64.
     ASSERT_TRUE(host.Ban(host.Guests()[0].id));

@@ -4,6 +4,7 @@
 #include "net/connection_outbox.h"
 
 #include <deque>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -83,15 +84,15 @@ TEST(ConnectionOutboxTest, ClosingTakesNoMoreLines) {
     ConnectionOutbox outbox;
     outbox.Add("before", 0, 1000);
     if (c.closeAt) {
-      EXPECT_TRUE(outbox.CloseAt(40));
-      EXPECT_FALSE(outbox.CloseAt(80)) << "the first place stays";
+      outbox.CloseAt(40);
+      outbox.CloseAt(80);  // the first place stays
     } else {
       outbox.Close();
     }
     EXPECT_EQ(outbox.Add("after", 40, 1000), Added::kClosed);
     std::deque<ConnectionOutbox::OwnLine> lines;
     const ConnectionOutbox::Orders orders = outbox.Take(lines);
-    EXPECT_EQ(orders.closeAt.has_value(), c.closeAt);
+    EXPECT_EQ(orders.closeAt, c.closeAt ? std::optional<uint64_t>(40) : std::nullopt);
     EXPECT_EQ(orders.closed, !c.closeAt);
     EXPECT_EQ(lines.size(), c.closeAt ? 1u : 0u) << "closing keeps what was written before";
   }

@@ -582,6 +582,26 @@ TEST_F(TcpServerTest, SwitchOffClosesEveryConnectionAndWaitsForItsThread) {
   EXPECT_TRUE(ConnectRefused(port));
 }
 
+size_t OpenDescriptors() {
+  return static_cast<size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                           std::filesystem::directory_iterator{}));
+}
+
+// A guest that leaves a quiet room gives its descriptor back at once, not
+// when the next line is written.
+TEST_F(TcpServerTest, AGuestThatLeavesGivesItsDescriptorBackWithoutAnotherLine) {
+  SwitchOn();
+  const size_t before = OpenDescriptors();
+  {
+    TestClient client(port);
+    client.SendRaw("hi\r\n");
+    ASSERT_TRUE(log.WaitForCount(2));
+  }
+  ASSERT_TRUE(WaitForNoConnections());
+  EXPECT_TRUE(WaitUntil([&] { return OpenDescriptors() == before; })) << OpenDescriptors() << " open, " << before
+                                                                       << " before";
+}
+
 TEST_F(TcpServerTest, HostsAgainOnTheSamePortRightAfterStopping) {
   SwitchOn();
   {
