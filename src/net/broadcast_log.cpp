@@ -68,8 +68,10 @@ void BroadcastLog::Advance(Cursor& cursor, uint64_t bytes) {
   cursor.position += bytes;
   for (;;) {
     const Block& block = *cursor.block;
-    const uint64_t blockEnd = block.start_ + block.used_.load(std::memory_order_relaxed);
-    if (cursor.position < blockEnd || !block.sealed_.load(std::memory_order_acquire)) return;
+    // Sealed first: a block's size is final only once it is sealed, and the
+    // appender may add to it between the two looks.
+    if (!block.sealed_.load(std::memory_order_acquire)) return;
+    if (cursor.position < block.start_ + block.used_.load(std::memory_order_relaxed)) return;
     cursor.block = block.next_;  // drops the block behind, if nobody else reads it
   }
 }

@@ -5,7 +5,10 @@
 
 #include <sys/uio.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstring>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -116,33 +119,68 @@ TEST(BroadcastLogTest, ALongRunOfUnreadBlocksGoesAtOnce) {
   EXPECT_EQ(log.CursorAtEnd().block.use_count(), 2) << "only the block being filled stays";
 }
 
-// One appender and readers on other threads: every reader reads the whole
-// stream, in order, while it is being written.
+// One appender and readers on other threads, more threads than cores:
+// every reader reads the whole stream, in order, while it is being written,
+// also when it is stopped between looking at a block and moving on from it
+// while the appender fills that block.
 TEST(BroadcastLogTest, ReadersOnOtherThreadsReadWhileTheLogIsAppendedTo) {
-  constexpr int kLines = 20000;
+  // Every line is kLine bytes with its CR LF and one of 26 letters, so that
+  // the bytes at any position of the stream are known.
+  constexpr size_t kLine = 3000;
+  constexpr size_t kLines = 40000;
+  std::vector<std::string> lines;
+  for (char letter = 'a'; letter <= 'z'; ++letter) lines.push_back(std::string(kLine - 2, letter) + "\r\n");
+  // Whether bytes read at position are the stream's.
+  const auto readRight = [&](uint64_t position, const char* data, size_t size) {
+    while (size > 0) {
+      const size_t offset = position % kLine;
+      const size_t length = std::min(size, kLine - offset);
+      if (std::memcmp(data, lines[(position / kLine) % 26].data() + offset, length) != 0) return false;
+      position += length;
+      data += length;
+      size -= length;
+    }
+    return true;
+  };
   BroadcastLog log;
-  std::vector<BroadcastLog::Cursor> cursors(2, log.CursorAtEnd());
+  std::vector<BroadcastLog::Cursor> cursors(3, log.CursorAtEnd());
   std::atomic<bool> done{false};
-  std::vector<std::string> read(cursors.size());
+  std::vector<int> wrong(cursors.size(), 0);
   std::vector<std::thread> readers;
   for (size_t r = 0; r < cursors.size(); ++r) {
     readers.emplace_back([&, r] {
+      BroadcastLog::Cursor& cursor = cursors[r];
       for (;;) {
         const bool last = done.load();
-        read[r] += ReadAll(log, cursors[r], 4, 4096);
+        const uint64_t end = log.End();
+        while (cursor.position < end) {
+          iovec parts[4];
+          const size_t count = BroadcastLog::Gather(cursor, end, parts, 4, 4096);
+          size_t bytes = 0;
+          for (size_t i = 0; i < count; ++i) {
+            if (!readRight(cursor.position + bytes, static_cast<const char*>(parts[i].iov_base), parts[i].iov_len)) {
+              ++wrong[r];
+            }
+            bytes += parts[i].iov_len;
+          }
+          BroadcastLog::Advance(cursor, bytes);
+        }
         if (last) return;
       }
     });
   }
-  std::string expected;
-  for (int i = 0; i < kLines; ++i) {
-    const std::string line = std::to_string(i) + std::string(static_cast<size_t>(i % 50), '.');
-    log.Append(line);
-    expected += line + "\r\n";
+  // Slower than the readers, so that they keep catching up with the end of
+  // the block being filled.
+  for (size_t i = 0; i < kLines; ++i) {
+    log.Append(std::string_view(lines[i % 26]).substr(0, kLine - 2));
+    if (i % 16 == 0) std::this_thread::sleep_for(std::chrono::microseconds(1));
   }
   done.store(true);
   for (std::thread& reader : readers) reader.join();
-  for (const std::string& r : read) EXPECT_TRUE(r == expected) << "a reader read " << r.size() << " bytes";
+  for (size_t r = 0; r < cursors.size(); ++r) {
+    EXPECT_EQ(cursors[r].position, kLines * kLine) << "reader " << r;
+    EXPECT_EQ(wrong[r], 0u) << "reader " << r;
+  }
 }
 
 }  // namespace
