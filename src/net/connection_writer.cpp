@@ -18,11 +18,11 @@ namespace yoriba {
 namespace {
 
 constexpr int kEventsPerWait = 256;
-// Lines handed to one send call at most (the system's limit is 1024).
+// Pieces handed to one send call at most (the system's limit is 1024): a
+// stretch of one block of the log, or one own line.
 constexpr size_t kPartsPerSend = 256;
-// Bytes offered to one connection's socket per turn, at most a line more.
+// Bytes offered to one connection's socket per turn, at most an own line more.
 constexpr size_t kBytesPerTurn = 64 * 1024;
-
 
 // What a transport takes of parts, offered again until it has taken all or
 // the socket is full (a TLS session takes one record's worth a call): the
