@@ -24,7 +24,7 @@ bool BroadcastLog::Append(std::string_view text) {
     block = blocks_.back().get();
     used = 0;
     started = true;
-    while (blocks_.size() > 1 && blocks_.front().use_count() == 1) blocks_.pop_front();
+    LetGoOfUnreadLocked();
   }
   char* to = block->bytes_.get() + used;
   std::memcpy(to, text.data(), text.size());
@@ -34,6 +34,16 @@ bool BroadcastLog::Append(std::string_view text) {
   // Publishes the bytes, the block's size and its link at once.
   end_.store(block->start_ + used + size, std::memory_order_release);
   return started;
+}
+
+void BroadcastLog::LetGoOfUnread() {
+  MutexLock lock(appendLock_);
+  LetGoOfUnreadLocked();
+}
+
+void BroadcastLog::LetGoOfUnreadLocked() {
+  // Held here alone: no cursor is in it, and none can come back to it.
+  while (blocks_.size() > 1 && blocks_.front().use_count() == 1) blocks_.pop_front();
 }
 
 BroadcastLog::Cursor BroadcastLog::CursorAtEnd() const {

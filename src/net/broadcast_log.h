@@ -2,9 +2,10 @@
 
 // The lines written to every connection, each stored once: an append-only
 // stream of bytes (every line with its CR LF) kept in blocks. A connection
-// keeps only its place in the stream. Whenever a block fills, the blocks at
-// the front that no place lies in any more are let go of, so the log holds
-// what its slowest reader still needs and a block more.
+// keeps only its place in the stream. Whenever a block fills, and whenever
+// readers leave, the blocks at the front that no place lies in any more are
+// let go of, so the log holds what its slowest reader still needs and a
+// block more.
 //
 // One thread appends at a time (the log's own lock orders them); any number
 // read at once without a lock: the bytes up to End() are written once and
@@ -40,6 +41,9 @@ class BroadcastLog {
 
   // Appends text + CR LF; true when that started a new block.
   bool Append(std::string_view text) EXCLUDES(appendLock_);
+  // Lets go of the blocks at the front that no reader is in any more (but
+  // the one being filled); for after readers have left.
+  void LetGoOfUnread() EXCLUDES(appendLock_);
   // Where the stream ends: every byte before it can be read.
   uint64_t End() const { return end_.load(std::memory_order_acquire); }
   // A place at the end, for a reader that begins now.
@@ -53,6 +57,8 @@ class BroadcastLog {
   static void Advance(Cursor& cursor, uint64_t bytes);
 
  private:
+  void LetGoOfUnreadLocked() REQUIRES(appendLock_);
+
   mutable Mutex appendLock_;
   // Every block still held, oldest first; the last is being filled. Nobody
   // can come to hold a block again once no cursor holds it, and a block

@@ -50,7 +50,7 @@ ssize_t SendThrough(Transport& transport, iovec* parts, size_t count) {
 
 }  // namespace
 
-ConnectionWriter::ConnectionWriter(const BroadcastLog& log) : log_(log) {
+ConnectionWriter::ConnectionWriter(BroadcastLog& log) : log_(log) {
   epollFd_ = epoll_create1(EPOLL_CLOEXEC);
   wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   epoll_event wake{};
@@ -150,11 +150,13 @@ void ConnectionWriter::Run() {
     const uint64_t logEnd = log_.End();
     const Clock::time_point now = Clock::now();
     busy = false;
+    bool left = false;
     for (size_t i = 0; i < records_.size();) {
       switch (Flush(*records_[i], logEnd, now)) {
         case Turn::kGone:
           records_[i] = std::move(records_.back());
           records_.pop_back();
+          left = true;
           continue;
         case Turn::kMore:
           busy = true;
@@ -165,6 +167,9 @@ void ConnectionWriter::Run() {
       }
       ++i;
     }
+    // What only the connections that left still needed goes now, not when
+    // the next block fills: after a stop, that may be never.
+    if (left) log_.LetGoOfUnread();
     nextStallMs = EndStalled(Clock::now());
   }
 }

@@ -31,7 +31,7 @@ namespace yoriba {
 class ConnectionWriter {
  public:
   // Starts the thread; throws SocketError when it cannot.
-  explicit ConnectionWriter(const BroadcastLog& log);
+  explicit ConnectionWriter(BroadcastLog& log);
   ~ConnectionWriter();  // ends the thread and lets go of every connection
   ConnectionWriter(const ConnectionWriter&) = delete;
   ConnectionWriter& operator=(const ConnectionWriter&) = delete;
@@ -77,7 +77,7 @@ class ConnectionWriter {
   int EndStalled(Clock::time_point now);
   void Wake();
 
-  const BroadcastLog& log_;
+  BroadcastLog& log_;
   int epollFd_ = -1;
   int wakeFd_ = -1;
   std::atomic<long long> stallLimitMs_{5000};

@@ -323,7 +323,7 @@ TEST(HostSlowReaderTest, StoppingWithFullQueuesEndsEveryConnectionAndGivesTheMem
   ASSERT_NO_THROW(stoppedHosting = host->StopHosting()) << "the connections did not end within 5 s";
   const double stopSeconds = Seconds(Clock::now() - stopStarted);
   EXPECT_TRUE(stoppedHosting);
-  // The writer lets go of the closed connections' queues at its next turn,
+  // The writer lets go of what only the closed connections needed at its next turn,
   // which may come a moment after the stop returns on a busy machine.
   size_t stoppedKiB = HeapInUseKiB();
   test::WaitUntil([&] { return (stoppedKiB = HeapInUseKiB()) + 4 * 1024 < fullKiB; }, 2s);

@@ -105,7 +105,7 @@ TEST(BroadcastLogTest, ABlockGoesOnceNoReaderIsInItOrBehindIt) {
 }
 
 // The log of a room whose only reader left: a long run of blocks, all let
-// go of when the next block fills.
+// go of once told that readers left, or else when the next block fills.
 TEST(BroadcastLogTest, ALongRunOfUnreadBlocksGoesAtOnce) {
   BroadcastLog log;
   auto reader = std::make_unique<BroadcastLog::Cursor>(log.CursorAtEnd());
@@ -114,7 +114,7 @@ TEST(BroadcastLogTest, ALongRunOfUnreadBlocksGoesAtOnce) {
   for (int i = 0; i < 200; ++i) log.Append(line);  // a block each
   reader.reset();
   EXPECT_FALSE(first.expired());
-  log.Append(line);
+  log.LetGoOfUnread();
   EXPECT_TRUE(first.expired());
   EXPECT_EQ(log.CursorAtEnd().block.use_count(), 2) << "only the block being filled stays";
 }
