@@ -6,9 +6,7 @@
 // loopback addresses.
 
 #include <algorithm>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,38 +17,17 @@
 #include "protocol/fixed_texts.h"
 #include "support/bounded_wait.h"
 #include "support/chat_lines.h"
+#include "support/recorded_room.h"
 #include "support/test_client.h"
-#include "token/token_key.h"
 
 namespace yoriba {
 namespace {
 
 using namespace test;
 
-class HostBanTest : public testing::Test {
+class HostBanTest : public testing::Test, protected RecordedRoom {
  protected:
-  HostBanTest()
-      : host(RoomHost::Callbacks{[](std::string_view) { return true; },
-                                 [this](std::string line) {
-                                   std::lock_guard lock(debugLock);
-                                   debugLines.push_back(std::move(line));
-                                 },
-                                 [] { return kNow; }}) {
-    host.Start(0, "127.0.0.1", kDefaultTokenKey);
-  }
-
-  std::unique_ptr<TestClient> Connect(const char* from) {
-    return std::make_unique<TestClient>(TestClient::From{from}, host.BoundPort());
-  }
-
-  std::unique_ptr<TestClient> LogIn(const char* from, const std::string& name) {
-    auto guest = Connect(from);
-    EXPECT_EQ(guest->ReadLine(), Greeting());
-    guest->SendLine(name);
-    EXPECT_EQ(guest->ReadLine(), Arrival(name));
-    EXPECT_TRUE(guest->ReadLine());  // the roster
-    return guest;
-  }
+  HostBanTest() { Start(); }
 
   std::optional<uint64_t> IdOf(const std::string& name) {
     for (const RoomHost::Guest& guest : host.Guests()) {
@@ -66,15 +43,6 @@ class HostBanTest : public testing::Test {
     EXPECT_TRUE(refused.WaitClosed(kWait, &skipped));
     EXPECT_EQ(skipped, 0);
   }
-
-  size_t DebugLinesWith(const std::string& message) {
-    std::lock_guard lock(debugLock);
-    return static_cast<size_t>(std::count(debugLines.begin(), debugLines.end(), kNow + " " + message));
-  }
-
-  std::mutex debugLock;
-  std::vector<std::string> debugLines;
-  RoomHost host;
 };
 
 TEST_F(HostBanTest, TheListOfGuestsShowsEachGuestsOwnAddressAndFollowsArrivalsAndDepartures) {
@@ -151,7 +119,7 @@ TEST_F(HostBanTest, ABanFromTheWindowEndsWithTheRoom) {
   ASSERT_TRUE(host.Ban(*IdOf("Troll")));
   EXPECT_TRUE(troll->WaitClosed());
   ASSERT_TRUE(host.StopHosting());
-  host.Start(0, "127.0.0.1", kDefaultTokenKey);
+  Start();
   auto back = Connect("127.0.0.2");
   EXPECT_EQ(back->ReadLine(), Greeting());
 }

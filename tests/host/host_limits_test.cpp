@@ -4,9 +4,7 @@
 // addresses.
 
 #include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -18,8 +16,8 @@
 #include "protocol/fixed_texts.h"
 #include "support/bounded_wait.h"
 #include "support/chat_lines.h"
+#include "support/recorded_room.h"
 #include "support/test_client.h"
-#include "token/token_key.h"
 
 namespace yoriba {
 namespace {
@@ -28,50 +26,11 @@ using namespace test;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-class HostLimitsTest : public testing::Test {
+class HostLimitsTest : public testing::Test, protected RecordedRoom {
  protected:
-  HostLimitsTest()
-      : host(RoomHost::Callbacks{[](std::string_view) { return true; },
-                                 [this](std::string line) {
-                                   std::lock_guard lock(debugLock);
-                                   debugLines.push_back(std::move(line));
-                                   debugChanged.notify_all();
-                                 },
-                                 [] { return kNow; }}) {
+  HostLimitsTest() {
     host.TurnOffAddressLimits();  // each test turns on what it is about
   }
-
-  void Start() { host.Start(0, "127.0.0.1", kDefaultTokenKey); }
-
-  std::unique_ptr<TestClient> Connect(const char* from) {
-    return std::make_unique<TestClient>(TestClient::From{from}, host.BoundPort());
-  }
-
-  // Connects from an address, logs in and reads through its own roster.
-  std::unique_ptr<TestClient> LogIn(const char* from, const std::string& name) {
-    auto guest = Connect(from);
-    EXPECT_EQ(guest->ReadLine(), Greeting());
-    guest->SendLine(name);
-    EXPECT_EQ(guest->ReadLine(), Arrival(name));
-    EXPECT_TRUE(guest->ReadLine());  // the roster
-    return guest;
-  }
-
-  size_t DebugLinesWith(const std::string& message) {
-    std::lock_guard lock(debugLock);
-    return static_cast<size_t>(std::count(debugLines.begin(), debugLines.end(), kNow + " " + message));
-  }
-  bool WaitForDebugLine(const std::string& message) {
-    std::unique_lock lock(debugLock);
-    return debugChanged.wait_for(lock, kWait, [&] {
-      return std::find(debugLines.begin(), debugLines.end(), kNow + " " + message) != debugLines.end();
-    });
-  }
-
-  std::mutex debugLock;
-  std::condition_variable debugChanged;
-  std::vector<std::string> debugLines;
-  RoomHost host;
 };
 
 TEST_F(HostLimitsTest, AConnectionOverThePerAddressLimitIsToldWhyAndNothingReachesTheRoom) {
@@ -195,9 +154,9 @@ TEST_F(HostLimitsTest, AnEntryLongerThanAGuestReadsIsNotRelayed) {
   const std::string fits(12200, 'y');
   taro->SendLine(fits);
   for (TestClient* guest : {taro.get(), reader.get()}) EXPECT_EQ(guest->ReadLine(), Entry("Taro", fits));
-  std::lock_guard lock(debugLock);
   const std::string expected = kNow + " Line from Taro not relayed: ";
-  EXPECT_TRUE(std::any_of(debugLines.begin(), debugLines.end(),
+  const std::vector<std::string> lines = DebugLines();
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
                           [&](const std::string& line) { return line.rfind(expected, 0) == 0; }));
 }
 
@@ -216,21 +175,15 @@ TEST_F(HostLimitsTest, TheOperatorReadsWhichGuestTheHostEndedAndWhy) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    RoomHost room(RoomHost::Callbacks{[](std::string_view) { return true; },
-                                      [this](std::string line) {
-                                        std::lock_guard lock(debugLock);
-                                        debugLines.push_back(std::move(line));
-                                        debugChanged.notify_all();
-                                      },
-                                      [] { return kNow; }});
-    room.TurnOffAddressLimits();
-    room.SetSendQueueLimit(c.queueLimit);
-    room.SetStallLimit(c.stallLimit);
-    room.Start(0, "127.0.0.1", kDefaultTokenKey);
-    TestClient talker(room.BoundPort());
+    RecordedRoom room;  // a room of its own per case, with its own limits
+    room.host.TurnOffAddressLimits();
+    room.host.SetSendQueueLimit(c.queueLimit);
+    room.host.SetStallLimit(c.stallLimit);
+    room.Start();
+    TestClient talker(room.host.BoundPort());
     talker.SendLine("Talker");
-    TestClient stuck(TestClient::From{"127.0.0.2"}, room.BoundPort());
-    stuck.SendLine("Stuck");
+    auto stuck = room.Connect("127.0.0.2");
+    stuck->SendLine("Stuck");
     const std::string text(12000, 't');
     bool reported = false;
     for (int i = 0; i < 2000 && !reported; ++i) {
@@ -240,8 +193,7 @@ TEST_F(HostLimitsTest, TheOperatorReadsWhichGuestTheHostEndedAndWhy) {
         line = talker.ReadLine();
       } while (line && *line != Entry("Talker", text));
       ASSERT_TRUE(line);
-      std::lock_guard lock(debugLock);
-      reported = std::find(debugLines.begin(), debugLines.end(), kNow + " " + c.line) != debugLines.end();
+      reported = room.DebugLinesWith(c.line) > 0;
       if (i % 50 == 49) std::this_thread::sleep_for(50ms);  // time for a stall to show
     }
     EXPECT_TRUE(reported);

@@ -2,9 +2,7 @@
 // arrival, in the roster, as the sender of its chat entries, in its
 // departure and in the host's debug line, whatever the nickname line held.
 
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,8 +13,8 @@
 #include "protocol/fixed_texts.h"
 #include "support/bounded_wait.h"
 #include "support/chat_lines.h"
+#include "support/recorded_room.h"
 #include "support/test_client.h"
-#include "token/token_key.h"
 
 namespace yoriba {
 namespace {
@@ -69,29 +67,12 @@ const Case kCases[] = {
     {"Control bytes only", "\r\n", kNoName},
 };
 
-class ListedNicknameTest : public testing::Test {
+class ListedNicknameTest : public testing::Test, protected RecordedRoom {
  protected:
-  ListedNicknameTest()
-      : host(RoomHost::Callbacks{[](std::string_view) { return true; },
-                                 [this](std::string line) {
-                                   std::lock_guard lock(debugLock);
-                                   debugLines.push_back(std::move(line));
-                                   debugChanged.notify_all();
-                                 },
-                                 [] { return kNow; }}) {
+  ListedNicknameTest() {
     host.TurnOffAddressLimits();
-    host.Start(0, "127.0.0.1", kDefaultTokenKey);
+    Start();
   }
-
-  bool WaitForDebugLine(const std::string& line) {
-    std::unique_lock lock(debugLock);
-    return debugChanged.wait_for(lock, kWait, [&] { return debugLines.back() == line; });
-  }
-
-  std::mutex debugLock;
-  std::condition_variable debugChanged;
-  std::vector<std::string> debugLines;
-  RoomHost host;
 };
 
 TEST_F(ListedNicknameTest, EveryoneSeesTheSameOneLineNameOfAtMost64Bytes) {
@@ -111,7 +92,7 @@ TEST_F(ListedNicknameTest, EveryoneSeesTheSameOneLineNameOfAtMost64Bytes) {
       EXPECT_EQ(reader->ReadLine(), "@CLIENTS:Observer\n" + c.listed);
     }
     EXPECT_EQ(host.RosterNames(), (std::vector<std::string>{"Observer", c.listed}));
-    EXPECT_TRUE(WaitForDebugLine(kNow + " Logging In " + c.listed));
+    EXPECT_TRUE(WaitForLastDebugLine(kNow + " Logging In " + c.listed));
 
     guest.SendLine("hello");
     for (TestClient* reader : {&observer, &guest}) EXPECT_EQ(reader->ReadLine(), Entry(c.listed, "hello"));
@@ -144,7 +125,7 @@ TEST_F(ListedNicknameTest, ANameAlreadyListedIsNumbered) {
   logIn(std::string(64, 'T'), std::string(64, 'T'));
   logIn(std::string(70, 'T'), std::string(60, 'T') + " (2)");
   logIn("Del\x7f", "Del\x7f");
-  EXPECT_TRUE(WaitForDebugLine(kNow + " Logging In Del\\x7f"));
+  EXPECT_TRUE(WaitForLastDebugLine(kNow + " Logging In Del\\x7f"));
   EXPECT_EQ(host.RosterNames(), roster);
 
   guests[1]->Close();  // "Taro (2)" leaves, and the name is free again
