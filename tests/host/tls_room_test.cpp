@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -20,6 +18,7 @@
 #include "support/chat_lines.h"
 #include "support/room_under_test.h"
 #include "support/test_client.h"
+#include "support/two_host_keys.h"
 #include "tls/host_key.h"
 #include "tls/tls_session.h"
 #include "token/token.h"
@@ -57,20 +56,8 @@ class TlsGuest {
   TcpClient client_;
 };
 
-class TlsRoomTest : public testing::Test {
+class TlsRoomTest : public test::TwoHostKeysTest {
  protected:
-  static void SetUpTestSuite() {
-    char pattern[] = "/tmp/yoriba-tls-room-XXXXXX";
-    directory_ = mkdtemp(pattern);
-    key_ = new HostKey(LoadOrMakeHostKey(directory_ + "/host-key.pem"));
-    otherKey_ = new HostKey(LoadOrMakeHostKey(directory_ + "/other-key.pem"));
-  }
-  static void TearDownTestSuite() {
-    delete key_;
-    delete otherKey_;
-    std::filesystem::remove_all(directory_);
-  }
-
   // A room on 127.0.0.1 with TLS on, its debug lines kept.
   std::unique_ptr<RoomHost> StartTlsHost(bool refusePlain) {
     auto host = std::make_unique<RoomHost>(RoomHost::Callbacks{
@@ -92,9 +79,6 @@ class TlsRoomTest : public testing::Test {
     return debugLines_;
   }
 
-  static inline std::string directory_;
-  static inline HostKey* key_ = nullptr;
-  static inline HostKey* otherKey_ = nullptr;
   std::mutex linesLock_;
   std::vector<std::string> debugLines_;
 };

@@ -8,11 +8,10 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <future>
 #include <string>
 
+#include "support/two_host_keys.h"
 #include "tls/host_key.h"
 
 namespace yoriba {
@@ -37,25 +36,9 @@ std::pair<int, int> ConnectedPair() {
   return {host, guest};
 }
 
-class TlsSessionTest : public testing::Test {
+class TlsSessionTest : public test::TwoHostKeysTest {
  protected:
-  static void SetUpTestSuite() {
-    char pattern[] = "/tmp/yoriba-tls-XXXXXX";
-    directory_ = mkdtemp(pattern);
-    key_ = new HostKey(LoadOrMakeHostKey(directory_ + "/host-key.pem"));
-    otherKey_ = new HostKey(LoadOrMakeHostKey(directory_ + "/other-key.pem"));
-  }
-  static void TearDownTestSuite() {
-    delete key_;
-    delete otherKey_;
-    std::filesystem::remove_all(directory_);
-  }
-
   static TlsDeadline InFiveSeconds() { return steady_clock::now() + std::chrono::seconds(5); }
-
-  static inline std::string directory_;
-  static inline HostKey* key_ = nullptr;
-  static inline HostKey* otherKey_ = nullptr;
 };
 
 std::string ReceiveAll(Transport& transport, size_t size) {
