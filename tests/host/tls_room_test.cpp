@@ -98,6 +98,9 @@ TEST_F(TlsRoomTest, TlsAndPlainGuestsGetTheSameLinesInTheSameOrder) {
 
   test::TestClient plain(port);
   plain.SendLine("plain");
+  // Logins on different connections may be taken in either order; the roster
+  // below names them in the order they were taken.
+  ASSERT_TRUE(ReadUntil(plain, test::Roster({"plain"})));
   TlsGuest secure(port, key_->fingerprint);
   secure.SendLine("secure");
   // From the roster that lists both on, both see one stream.
@@ -222,6 +225,7 @@ TEST_F(TlsRoomTest, ATlsGuestThatStopsReadingIsEndedAndTheOthersGetEveryLine) {
 
   TlsGuest stuck(port, key_->fingerprint);
   stuck.SendLine("stuck");
+  ASSERT_TRUE(ReadUntil(stuck, test::Roster({"stuck"})));
   TlsGuest reader(port, key_->fingerprint);
   reader.SendLine("reader");
   ASSERT_TRUE(ReadUntil(reader, test::Roster({"stuck", "reader"})));
