@@ -166,7 +166,8 @@ void ExpectStartLines(HostProcess& host, const std::string& token) {
 TEST(HeadlessHostTest, HostsARoomPrintsDebugLinesAndStopsOnASignal) {
   for (const int signal : {SIGTERM, SIGINT}) {
     SCOPED_TRACE(strsignal(signal));
-    const uint16_t port = test::FindFreePort();
+    const test::ReservedPort reserved;
+    const uint16_t port = reserved.Port();
     HostProcess host({"--port", std::to_string(port), "--address", " 192.0.2.7 "});
     ExpectStartLines(host, MakeToken("192.0.2.7", port, kDefaultTokenKey));
 
@@ -189,7 +190,8 @@ TEST(HeadlessHostTest, HostsARoomPrintsDebugLinesAndStopsOnASignal) {
 }
 
 TEST(HeadlessHostTest, TakesTheTokenKeyFromTheEnvironment) {
-  const uint16_t port = test::FindFreePort();
+  const test::ReservedPort reserved;
+  const uint16_t port = reserved.Port();
   HostProcess host({"--port", std::to_string(port)}, {"YORIBA_TOKEN_KEY=abcdef"});
   ExpectStartLines(host, MakeToken("", port, "abcdef"));
   host.Signal(SIGTERM);
@@ -199,7 +201,8 @@ TEST(HeadlessHostTest, TakesTheTokenKeyFromTheEnvironment) {
 // At the default input rate 300 lines would take over ten seconds to be
 // taken; with --input-rate 0 they come back as fast as they go out.
 TEST(HeadlessHostTest, InputRateZeroRelaysAtFullSpeedAndTheQueueLimitIsTaken) {
-  const uint16_t port = test::FindFreePort();
+  const test::ReservedPort reserved;
+  const uint16_t port = reserved.Port();
   HostProcess host({"--port", std::to_string(port), "--send-queue-limit", "1048576", "--input-rate", "0"});
   ExpectStartLines(host, MakeToken("", port, kDefaultTokenKey));
   test::TestClient guest(port);
@@ -225,7 +228,8 @@ TEST(HeadlessHostTest, InputRateZeroRelaysAtFullSpeedAndTheQueueLimitIsTaken) {
 // write debug lines of 10 KB each: the lines it cannot print are dropped,
 // and SIGTERM still stops it within the stop procedure's time.
 TEST(HeadlessHostTest, StopsOnSigtermWhenNobodyReadsItsOutput) {
-  const uint16_t port = test::FindFreePort();
+  const test::ReservedPort reserved;
+  const uint16_t port = reserved.Port();
   HostProcess host({"--port", std::to_string(port), "--input-rate", "0", "--input-bytes", "0"});
   ExpectStartLines(host, MakeToken("", port, kDefaultTokenKey));
   test::TestClient guest(port);
@@ -261,7 +265,8 @@ TEST(HeadlessHostTest, ListenTakesGuestsAtTheOneAddressGiven) {
   const Case cases[] = {{"127.0.0.1", "127.0.0.1", "::1"}, {"::1", "::1", "127.0.0.1"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.listen);
-    const uint16_t port = test::FindFreePort();
+    const test::ReservedPort reserved;
+    const uint16_t port = reserved.Port();
     HostProcess host({"--port", std::to_string(port), "--listen", c.listen});
     ExpectStartLines(host, MakeToken("", port, kDefaultTokenKey));
     EXPECT_TRUE(test::ConnectRefused(c.refused, port));
@@ -380,7 +385,8 @@ void ExpectBanned(const char* from, uint16_t port) {
 TEST(HeadlessHostTest, ABanFileRefusesItsRangesAndSighupEndsGuestsInANewOne) {
   BanFileOnDisk bans;
   bans.Write("# trolls\n127.0.0.2\n127.0.0.8/29   # 127.0.0.8 to 127.0.0.15\n\n2001:db8::/32\nsomewhere\n");
-  const uint16_t port = test::FindFreePort();
+  const test::ReservedPort reserved;
+  const uint16_t port = reserved.Port();
   HostProcess host({"--port", std::to_string(port), "--ban-file", bans.Path()});
   ExpectStartLines(host, MakeToken("", port, kDefaultTokenKey));
   ExpectBanned("127.0.0.2", port);
@@ -449,7 +455,8 @@ TEST(HeadlessHostTest, TlsKeyIsMadeOnceAndKeepsTheTokenAcrossRestarts) {
   char pattern[] = "/tmp/yoriba-host-tls-XXXXXX";
   const std::string directory = mkdtemp(pattern);
   const std::string keyFile = directory + "/state/host-key.pem";
-  const uint16_t port = test::FindFreePort();
+  const test::ReservedPort reserved;
+  const uint16_t port = reserved.Port();
   const std::vector<std::string> arguments = {"--port", std::to_string(port), "--address", "192.0.2.7",
                                               "--tls-key", keyFile};
 
@@ -501,7 +508,8 @@ TEST(HeadlessHostTest, AnUnreadableTlsKeyExitsWithStatus1) {
   FILE* file = std::fopen(keyFile.c_str(), "w");
   std::fputs("not a key\n", file);
   std::fclose(file);
-  HostProcess host({"--port", std::to_string(test::FindFreePort()), "--tls-key", keyFile});
+  const test::ReservedPort reserved;
+  HostProcess host({"--port", std::to_string(reserved.Port()), "--tls-key", keyFile});
   EXPECT_EQ(host.WaitForExit(), 1);
   EXPECT_NE(host.AllErrors().find(keyFile), std::string::npos);
   std::filesystem::remove_all(directory);

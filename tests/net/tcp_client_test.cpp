@@ -155,7 +155,8 @@ TEST_F(TcpClientTest, OnConnectedRunsInsideConnectAndMayWrite) {
 }
 
 TEST_F(TcpClientTest, ARefusedConnectNamesTheErrorAndRunsNoDisconnect) {
-  client.Port = test::FindFreePort();
+  const test::ReservedPort unused;
+  client.Port = unused.Port();
   try {
     client.Connect();
     FAIL() << "connected to a port that nothing listens on";

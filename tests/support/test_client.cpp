@@ -171,22 +171,27 @@ bool ConnectRefused(const char* address, uint16_t port) {
   }
 }
 
-uint16_t FindFreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) throw SystemError("socket");
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+ReservedPort::ReservedPort() {
+  fd_ = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd_ < 0) throw SystemError("socket");
+  const int off = 0;
+  const int on = 1;
+  sockaddr_in6 address{};
+  address.sin6_family = AF_INET6;
+  address.sin6_addr = in6addr_any;
   socklen_t size = sizeof address;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-    const auto error = SystemError("bind");
-    ::close(fd);
+  if (setsockopt(fd_, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off) != 0 ||
+      setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
+      bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+    const auto error = SystemError("reserve a port");
+    ::close(fd_);
     throw error;
   }
-  ::close(fd);
-  return ntohs(address.sin_port);
+  port_ = ntohs(address.sin6_port);
 }
+
+ReservedPort::~ReservedPort() { ::close(fd_); }
 
 HeldPort::HeldPort() {
   fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

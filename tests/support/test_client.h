@@ -75,9 +75,26 @@ bool ConnectRefused(uint16_t port);
 // True when a TestClient cannot connect to address (IPv4 or IPv6):port.
 bool ConnectRefused(const char* address, uint16_t port);
 
-// A port that nothing listens on at this moment: bound to port 0 and
-// released. Only for programs that must be given a port number.
-uint16_t FindFreePort();
+// A port the system picked, for programs that must be given a port number.
+// While this lives the port stays bound on every address, IPv4 and IPv6,
+// with address reuse and no listener: nothing else on the machine is given
+// it (another test's listener or client), a connection to it is refused,
+// and a listener that reuses addresses, as the host's does, binds it all
+// the same. A port only looked up and let go could be taken again by a test
+// running alongside before the host binds it.
+class ReservedPort {
+ public:
+  ReservedPort();  // throws std::runtime_error when no port can be reserved
+  ~ReservedPort();
+  ReservedPort(const ReservedPort&) = delete;
+  ReservedPort& operator=(const ReservedPort&) = delete;
+
+  uint16_t Port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  uint16_t port_ = 0;
+};
 
 // A port held by a listener of the test's own (every interface, no address
 // reuse) that takes no connections: for the "port taken" cases.

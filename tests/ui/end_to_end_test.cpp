@@ -41,7 +41,8 @@ TEST(EndToEnd, TwoGuestsChatDrawClearAndLeave) {
   const QString aliceName = QString::fromUtf8("ｱﾘｽ");
   const QString bobName = QStringLiteral("Bob");
 
-  room.HostFromMenu(QStringLiteral("127.0.0.1"), QString::number(test::FindFreePort()));
+  const test::ReservedPort reserved;
+  room.HostFromMenu(QStringLiteral("127.0.0.1"), QString::number(reserved.Port()));
   ASSERT_TRUE(room.form1.Server1->isChecked());
   const QString token = room.PublishedToken();
   ASSERT_TRUE(token.startsWith(QStringLiteral("YR")));

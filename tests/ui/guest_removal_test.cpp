@@ -103,7 +103,8 @@ class GuestRemovalTest : public testing::Test {
 
   Instance app;
   TForm1& form1 = app.form1;
-  const uint16_t port = FindFreePort();
+  const test::ReservedPort reserved;
+  const uint16_t port = reserved.Port();
 };
 
 TEST_F(GuestRemovalTest, TheGuestListKicksAndBansAndFollowsArrivalsAndDepartures) {

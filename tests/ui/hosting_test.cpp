@@ -45,7 +45,8 @@ class HostingTest : public testing::Test {
 
   Instance app;
   TForm1& form1 = app.form1;
-  const uint16_t port = test::FindFreePort();
+  const test::ReservedPort reserved;
+  const uint16_t port = reserved.Port();
 };
 
 TEST_F(HostingTest, StartingWritesThreeDebugLinesAndGreetsGuests) {
@@ -116,7 +117,6 @@ TEST_F(HostingTest, PortThatIsNoPortIsRefusedWithTheRange) {
 }
 
 TEST_F(HostingTest, MainWindowShowsTheRoomsTokenWhileHosting) {
-  const uint16_t port = test::FindFreePort();
   app.HostFromMenu(QStringLiteral("127.0.0.1"), QString::number(port));
   ASSERT_TRUE(form1.Server1->isChecked());
   ASSERT_TRUE(form1.statusBar()->isVisible());

@@ -169,7 +169,8 @@ TEST_F(JoiningTest, CancelChangesNothing) {
 }
 
 TEST_F(JoiningTest, OwnRoomWhileHostingJoinsThroughTheLoopback) {
-  const uint16_t port = test::FindFreePort();
+  const test::ReservedPort reserved;
+  const uint16_t port = reserved.Port();
   app.HostFromMenu(QStringLiteral("127.0.0.1"), QString::number(port));
   ASSERT_TRUE(form1.Server1->isChecked());
   // The token field is not read for the own room.
@@ -194,7 +195,8 @@ TEST_F(JoiningTest, OwnRoomWhileHostingJoinsThroughTheLoopback) {
 }
 
 TEST_F(JoiningTest, ATokenOfAnIpv6AddressJoinsARoomOverIpv6) {
-  const uint16_t port = test::FindFreePort();
+  const test::ReservedPort reserved;
+  const uint16_t port = reserved.Port();
   app.HostFromMenu(QStringLiteral("::1"), QString::number(port));
   ASSERT_TRUE(form1.Server1->isChecked());
   const QString token = app.PublishedToken();

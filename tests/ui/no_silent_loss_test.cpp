@@ -29,7 +29,8 @@ class NoSilentLossTest : public testing::Test {
  protected:
   NoSilentLossTest() {
     room.form1.SetConfirmation([](const QString&) { return true; });
-    room.HostFromMenu(QStringLiteral("127.0.0.1"), QString::number(test::FindFreePort()));
+    const test::ReservedPort reserved;
+    room.HostFromMenu(QStringLiteral("127.0.0.1"), QString::number(reserved.Port()));
     EXPECT_TRUE(room.form1.Server1->isChecked());
     guest.JoinFromMenu(QStringLiteral("Taro"), room.PublishedToken());
     EXPECT_TRUE(guest.form1.Client1->isChecked());

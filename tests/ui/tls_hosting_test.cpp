@@ -44,7 +44,8 @@ class TlsHostingTest : public testing::Test {
   }
 
   Instance room;
-  const uint16_t port = test::FindFreePort();
+  const test::ReservedPort reserved;
+  const uint16_t port = reserved.Port();
 };
 
 TEST_F(TlsHostingTest, HostingWritesBothTokensAndShowsTheOneThatPinsTheKey) {
