@@ -715,12 +715,11 @@ class DescriptorLimit {
 // instead of waiting unanswered in the backlog.
 TEST(TcpServerLimitTest, AtTheDescriptorLimitANewcomerIsAnsweredAndClosed) {
   EventLog log;
+  TcpServer::Events events;
+  events.refusalLine = [](Ending why) { return std::string(why == Ending::kNoDescriptors ? "full" : "other"); };
   TcpServer server(ConnectWith({[&](ServerConnection&) { log.Add("connect"); },
                                 [&](ServerConnection& c) { ReadStep(c, log); }, [](ServerConnection&) {}}),
-                   TcpServer::Events{[](Ending why) {
-                                       return std::string(why == Ending::kNoDescriptors ? "full" : "other");
-                                     },
-                                     {}});
+                   events);
   server.SwitchOn();
   const uint16_t port = server.BoundPort();
   // The guests' sockets are made first: connecting them takes no further
