@@ -194,21 +194,7 @@ ReservedPort::ReservedPort() {
 ReservedPort::~ReservedPort() { ::close(fd_); }
 
 HeldPort::HeldPort() {
-  fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd_ < 0) throw SystemError("socket");
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_ANY);
-  socklen_t size = sizeof address;
-  if (bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd_, 1) != 0 ||
-      getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-    const auto error = SystemError("hold a port");
-    ::close(fd_);
-    throw error;
-  }
-  port_ = ntohs(address.sin_port);
+  if (listen(fd_, 1) != 0) throw SystemError("hold a port");
 }
-
-HeldPort::~HeldPort() { ::close(fd_); }
 
 }  // namespace yoriba::test

@@ -91,25 +91,19 @@ class ReservedPort {
 
   uint16_t Port() const { return port_; }
 
- private:
+ protected:
   int fd_ = -1;
+
+ private:
   uint16_t port_ = 0;
 };
 
-// A port held by a listener of the test's own (every interface, no address
-// reuse) that takes no connections: for the "port taken" cases.
-class HeldPort {
+// A reserved port that is also listened on, taking no connections: any
+// other listener's bind fails, address reuse or not. For the "port taken"
+// cases.
+class HeldPort : public ReservedPort {
  public:
   HeldPort();  // throws std::runtime_error when no port can be held
-  ~HeldPort();
-  HeldPort(const HeldPort&) = delete;
-  HeldPort& operator=(const HeldPort&) = delete;
-
-  uint16_t Port() const { return port_; }
-
- private:
-  int fd_ = -1;
-  uint16_t port_ = 0;
 };
 
 }  // namespace yoriba::test
