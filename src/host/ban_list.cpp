@@ -6,17 +6,21 @@ namespace yoriba {
 
 void BanList::AddRoomBan(const BanRange& range) {
   std::lock_guard lock(lock_);
-  if (std::find(roomBans_.begin(), roomBans_.end(), range) == roomBans_.end()) roomBans_.push_back(range);
+  if (std::find(roomBans_.begin(), roomBans_.end(), range) != roomBans_.end()) return;
+  roomBans_.push_back(range);
+  roomBanSet_ = BanRangeSet(roomBans_);
 }
 
 void BanList::ClearRoomBans() {
   std::lock_guard lock(lock_);
   roomBans_.clear();
+  roomBanSet_ = BanRangeSet();
 }
 
 void BanList::ReplaceFileBans(std::vector<BanRange> ranges) {
+  BanRangeSet sorted(std::move(ranges));  // sorted before the lock is taken: accepts wait for nothing
   std::lock_guard lock(lock_);
-  fileBans_ = std::move(ranges);
+  fileBans_ = std::move(sorted);
 }
 
 std::optional<BanList::Refusal> BanList::Refuses(const sockaddr_storage& peer, Clock::time_point now) {
@@ -36,12 +40,10 @@ bool BanList::Holds(const sockaddr_storage& peer) const {
 }
 
 std::optional<BanRange> BanList::RangeHolding(const sockaddr_storage& peer) const {
-  for (const std::vector<BanRange>* ranges : {&roomBans_, &fileBans_}) {
-    for (const BanRange& range : *ranges) {
-      if (range.Contains(peer)) return range;
-    }
-  }
-  return std::nullopt;
+  const std::optional<BanRange::Address> address = BanRange::AddressOf(peer);
+  if (!address) return std::nullopt;
+  if (std::optional<BanRange> range = roomBanSet_.RangeHolding(*address)) return range;
+  return fileBans_.RangeHolding(*address);
 }
 
 // At most once a second, so that a flood of refusals stays cheap.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/ban_range.h"
+#include "host/ban_range_set.h"
 #include "net/peer_address.h"
 
 namespace yoriba {
@@ -24,7 +25,7 @@ class BanList {
   static constexpr std::chrono::minutes kReportInterval{1};
 
   struct Refusal {
-    BanRange range;  // the first range that holds the peer
+    BanRange range;  // the widest range that holds the peer, a room ban before a file ban
     bool report;     // the operator has not been told of this address lately
   };
 
@@ -42,7 +43,8 @@ class BanList {
 
   mutable std::mutex lock_;
   std::vector<BanRange> roomBans_;
-  std::vector<BanRange> fileBans_;
+  BanRangeSet roomBanSet_;  // roomBans_ for look-up
+  BanRangeSet fileBans_;
   std::map<PeerAddress, Clock::time_point> reportedAt_;
   Clock::time_point lastForget_{};
 };

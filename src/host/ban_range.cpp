@@ -33,26 +33,34 @@ std::optional<int> ParsePrefixLength(std::string_view text, int maximum) {
   return value;
 }
 
-// The peer's address as a family and bytes, an IPv4-mapped IPv6 address
-// as the IPv4 address it carries.
-struct PeerBytes {
-  bool ipv6 = false;
-  std::array<uint8_t, 16> bytes{};
-};
+// The 96 bits before the IPv4 address in its mapped form.
+constexpr int kMappedPrefixBits = 96;
 
-std::optional<PeerBytes> BytesOf(const sockaddr_storage& peer) {
-  PeerBytes result;
+bool IsMapped(const std::array<uint8_t, 16>& bytes) {
+  return IN6_IS_ADDR_V4MAPPED(reinterpret_cast<const in6_addr*>(bytes.data()));
+}
+
+// The IPv4 address a mapped address carries, in the first 4 bytes.
+std::array<uint8_t, 16> Unmapped(const std::array<uint8_t, 16>& bytes) {
+  std::array<uint8_t, 16> ipv4{};
+  std::memcpy(ipv4.data(), &bytes[12], 4);
+  return ipv4;
+}
+
+}  // namespace
+
+std::optional<BanRange::Address> BanRange::AddressOf(const sockaddr_storage& peer) {
+  Address result;
   switch (peer.ss_family) {
     case AF_INET:
       std::memcpy(result.bytes.data(), &reinterpret_cast<const sockaddr_in&>(peer).sin_addr, 4);
       return result;
     case AF_INET6: {
-      const in6_addr& address = reinterpret_cast<const sockaddr_in6&>(peer).sin6_addr;
-      if (IN6_IS_ADDR_V4MAPPED(&address)) {
-        std::memcpy(result.bytes.data(), &address.s6_addr[12], 4);
+      std::memcpy(result.bytes.data(), reinterpret_cast<const sockaddr_in6&>(peer).sin6_addr.s6_addr, 16);
+      if (IsMapped(result.bytes)) {
+        result.bytes = Unmapped(result.bytes);
       } else {
         result.ipv6 = true;
-        std::memcpy(result.bytes.data(), address.s6_addr, 16);
       }
       return result;
     }
@@ -60,8 +68,6 @@ std::optional<PeerBytes> BytesOf(const sockaddr_storage& peer) {
       return std::nullopt;
   }
 }
-
-}  // namespace
 
 BanRange::BanRange(bool ipv6, const std::array<uint8_t, 16>& bytes, int prefixLength)
     : ipv6_(ipv6), bytes_(Masked(bytes, prefixLength)), prefixLength_(prefixLength) {}
@@ -78,22 +84,33 @@ std::optional<BanRange> BanRange::Parse(std::string_view text) {
   } else {
     return std::nullopt;
   }
-  const int maximum = ipv6 ? 128 : 32;
-  if (slash == std::string_view::npos) return BanRange(ipv6, bytes, ipv6 ? kIpv6NetworkBits : 32);
-  const std::optional<int> prefixLength = ParsePrefixLength(text.substr(slash + 1), maximum);
+  const bool mapped = ipv6 && IsMapped(bytes);
+  if (slash == std::string_view::npos) {
+    if (mapped) return BanRange(false, Unmapped(bytes), 32);
+    return BanRange(ipv6, bytes, ipv6 ? kIpv6NetworkBits : 32);
+  }
+  const std::optional<int> prefixLength = ParsePrefixLength(text.substr(slash + 1), ipv6 ? 128 : 32);
   if (!prefixLength) return std::nullopt;
+  if (mapped) {
+    if (*prefixLength < kMappedPrefixBits) return std::nullopt;
+    return BanRange(false, Unmapped(bytes), *prefixLength - kMappedPrefixBits);
+  }
   return BanRange(ipv6, bytes, *prefixLength);
 }
 
 std::optional<BanRange> BanRange::Of(const sockaddr_storage& peer) {
-  const std::optional<PeerBytes> address = BytesOf(peer);
+  const std::optional<Address> address = AddressOf(peer);
   if (!address) return std::nullopt;
   return BanRange(address->ipv6, address->bytes, address->ipv6 ? kIpv6NetworkBits : 32);
 }
 
 bool BanRange::Contains(const sockaddr_storage& peer) const {
-  const std::optional<PeerBytes> address = BytesOf(peer);
-  return address && address->ipv6 == ipv6_ && Masked(address->bytes, prefixLength_) == bytes_;
+  const std::optional<Address> address = AddressOf(peer);
+  return address && Contains(*address);
+}
+
+bool BanRange::Contains(const Address& address) const {
+  return address.ipv6 == ipv6_ && Masked(address.bytes, prefixLength_) == bytes_;
 }
 
 std::string BanRange::Text() const {

@@ -72,8 +72,9 @@ constexpr const char* kUsage =
     "  --ban-file FILE        refuse the addresses and ranges in FILE, one a line\n"
     "                         (192.0.2.7, 192.0.2.0/24, 2001:db8::/48; a bare IPv6\n"
     "                         address means its /64, write /128 for one address;\n"
-    "                         # starts a comment). Read again on SIGHUP: guests\n"
-    "                         connected from a newly banned range are disconnected.\n"
+    "                         # starts a comment). Read again on SIGHUP, at most\n"
+    "                         once a second: guests connected from a newly banned\n"
+    "                         range are disconnected.\n"
     "                         A line not understood is reported and skipped.\n"
     "  --tls-key FILE         also take guests over TLS, with the host key kept in\n"
     "                         FILE (made there, mode 0600, when missing); the\n"
@@ -238,6 +239,20 @@ std::optional<std::vector<BanRange>> ReadBanFile(const std::string& path) {
   return std::move(bans.ranges);
 }
 
+// Waits until the time, taking the hangups that arrive meanwhile; false
+// when a stop signal arrives first.
+bool WaitTakingHangups(const sigset_t& signals, std::chrono::steady_clock::time_point until) {
+  for (;;) {
+    const auto left = until - std::chrono::steady_clock::now();
+    if (left <= std::chrono::steady_clock::duration::zero()) return true;
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
+    const timespec wait{static_cast<time_t>(seconds.count()),
+                        static_cast<long>(std::chrono::nanoseconds(left - seconds).count())};
+    const int signal = sigtimedwait(&signals, nullptr, &wait);
+    if (signal > 0 && signal != SIGHUP) return false;
+  }
+}
+
 // Hosts until a stop signal arrives. The signals are blocked in every
 // thread and taken here by sigwait, so no work runs in a signal handler.
 int Host(int32_t port, const std::string& address, const std::string& tokenKey,
@@ -291,10 +306,16 @@ int Host(int32_t port, const std::string& address, const std::string& tokenKey,
         }});
   }
 
+  // A large file takes a while to read: a storm of hangups reads it at most
+  // once a second, and the hangups of that second are one more reading at
+  // its end, so that the latest file is always read.
+  auto lastRead = std::chrono::steady_clock::time_point{};
   for (;;) {
     int signal = 0;
     if (sigwait(&signals, &signal) != 0) continue;
     if (signal != SIGHUP) break;
+    if (!WaitTakingHangups(signals, lastRead + std::chrono::seconds(1))) break;
+    lastRead = std::chrono::steady_clock::now();
     // A file that cannot be read now leaves the bans as they were.
     if (std::optional<std::vector<BanRange>> reread = ReadBanFile(*settings.banFile)) {
       host.AddDebugLine("Ban file read: " + std::to_string(reread->size()) + " ranges");

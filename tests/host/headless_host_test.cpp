@@ -416,6 +416,39 @@ TEST(HeadlessHostTest, ABanFileRefusesItsRangesAndSighupEndsGuestsInANewOne) {
   EXPECT_NE(output.find(" Kicked: Goes from 127.0.0.20\n"), std::string::npos) << output;
 }
 
+TEST(HeadlessHostTest, AStormOfHangupsReadsTheBanFileAtMostOnceASecondAndTheLatestFileLast) {
+  BanFileOnDisk bans;
+  bans.Write("127.0.0.2\n");
+  const test::ReservedPort reserved;
+  const uint16_t port = reserved.Port();
+  HostProcess host({"--port", std::to_string(port), "--ban-file", bans.Path()});
+  ExpectStartLines(host, MakeToken("", port, kDefaultTokenKey));
+
+  const auto start = Clock::now();
+  for (int i = 0; i < 50; ++i) {
+    host.Signal(SIGHUP);
+    std::this_thread::sleep_for(milliseconds(10));
+  }
+  bans.Write("127.0.0.2\n127.0.0.3\n");
+  host.Signal(SIGHUP);
+  const auto stormSeconds = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - start).count();
+
+  int reads = 0;
+  for (;;) {
+    const std::optional<std::string> line = host.ReadOutputLine();
+    ASSERT_TRUE(line) << "the latest file was never read";
+    if (line->find(" Ban file read: ") == std::string::npos) continue;
+    ++reads;
+    if (EndsWith(*line, " Ban file read: 2 ranges")) break;
+  }
+  // One reading at the first hangup, one a second after it, one more for
+  // each further second the storm lasted on a slow machine.
+  EXPECT_LE(reads, 2 + stormSeconds);
+  ExpectBanned("127.0.0.3", port);
+  host.Signal(SIGTERM);
+  EXPECT_EQ(host.WaitForExit(), 0);
+}
+
 TEST(HeadlessHostTest, HelpExplainsTheOptions) {
   HostProcess host({"--help"});
   EXPECT_EQ(host.WaitForExit(), 0);
