@@ -22,6 +22,9 @@ packages=(
   # The .deb and the validators of what it installs; devscripts for
   # hardening-check.
   librsvg2-bin dpkg-dev desktop-file-utils appstream systemd lintian devscripts
+  # The web page's tests: Node's test runner, and the system's Chromium
+  # driven through playwright-core (never a browser of its own).
+  nodejs chromium
 )
 packages+=("$@")
 
@@ -30,10 +33,21 @@ for p in "${packages[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
   [[ "$status" == "install ok installed" ]] || missing+=("$p")
 done
-[[ ${#missing[@]} -eq 0 ]] && exit 0
-
-echo "Installing: ${missing[*]}"
 sudo_cmd=()
 [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
-"${sudo_cmd[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+apt_install() {
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "$@"
+}
+if [[ ${#missing[@]} -gt 0 ]]; then
+  echo "Installing: ${missing[*]}"
+  apt_install "${missing[@]}"
+fi
+# Debian's nodejs comes without npm; other builds of it carry their own.
+command -v npm >/dev/null || apt_install npm
+
+# The web page's test packages, from its lock file, when missing or older than it.
+web="$(dirname "$0")/../web"
+if [[ ! -f "$web/node_modules/.package-lock.json" || "$web/package-lock.json" -nt "$web/node_modules/.package-lock.json" ]]; then
+  (cd "$web" && npm ci --no-audit --no-fund --loglevel=error)
+fi
