@@ -19,6 +19,8 @@ packages=(
   iproute2 nftables miniupnpd-nftables
   # TLS rooms: the host key, its fingerprint and the sessions
   libssl-dev
+  # Unicode's character data: which characters show nothing, NFKC
+  libicu-dev
   # The .deb and the validators of what it installs; devscripts for
   # hardening-check.
   librsvg2-bin dpkg-dev desktop-file-utils appstream systemd lintian devscripts

@@ -261,8 +261,10 @@ void RoomHost::Impl::LogIn(GuestSession& guest, const std::string& nickname) {
     // Placeholders are never a listed nickname, so this guest's own does
     // not count.
     name = UnlistedNickname(nickname, [this](std::string_view candidate) REQUIRES(rosterLock) {
-      return std::any_of(Clients.begin(), Clients.end(),
-                         [candidate](const TSimpleClient* client) { return client->Name == candidate; });
+      const std::string comparable = ComparableNickname(candidate);
+      return std::any_of(Clients.begin(), Clients.end(), [&comparable](const TSimpleClient* client) {
+        return client->Name != kLoggingIn && ComparableNickname(client->Name) == comparable;
+      });
     });
     // This guest's placeholder gives way to its name.
     admitted = RosterLineFits(RosterPayloadSize(ListedCount(), ListedNameBytes() - kLoggingIn.size() + name.size()));

@@ -3,13 +3,15 @@
 #include <algorithm>
 
 #include "protocol/fixed_texts.h"
+#include "text/character_reference.h"
+#include "text/comparable_form.h"
+#include "text/cp932.h"
 #include "text/trim.h"
 
 namespace yoriba {
 namespace {
 
 constexpr std::string_view kIdeographicSpace = "\x81\x40";
-constexpr std::string_view kPlaceholderWithoutBlanks = "LoggingIn";
 
 // A byte that opens a two-byte character in code page 932.
 bool IsLeadByte(char c) {
@@ -57,32 +59,25 @@ std::string TrimWithIdeographicSpaces(std::string_view text) {
   }
 }
 
-// The name with every blank, ASCII or ideographic, taken out.
-std::string WithoutBlanks(std::string_view name) {
-  std::string kept;
-  for (size_t position = 0; position < name.size();) {
-    const size_t size = CharacterSize(name, position);
-    const std::string_view character = name.substr(position, size);
-    if (character != " " && character != kIdeographicSpace) kept.append(character);
-    position += size;
-  }
-  return kept;
-}
-
 }  // namespace
 
 std::string ListedNickname(std::string_view nicknameLine) {
   std::string oneLine(nicknameLine);
   const auto isControl = [](char c) { return static_cast<unsigned char>(c) < 0x20; };
   std::replace_if(oneLine.begin(), oneLine.end(), isControl, ' ');
+  const std::string visible = RemoveInvisibleReferences(oneLine);
   std::string name =
-      TrimWithIdeographicSpaces(CutBetweenCharacters(TrimWithIdeographicSpaces(oneLine), kMaxNicknameLength));
-  const std::string bare = WithoutBlanks(name);
-  if (bare.empty() || bare == kHostVoice || bare == kPlaceholderWithoutBlanks) {
+      TrimWithIdeographicSpaces(CutBetweenCharacters(TrimWithIdeographicSpaces(visible), kMaxNicknameLength));
+  static const std::string hostVoice = ComparableNickname(kHostVoice);
+  static const std::string placeholder = ComparableNickname(kLoggingIn);
+  const std::string comparable = ComparableNickname(name);
+  if (comparable.empty() || comparable == hostVoice || comparable == placeholder) {
     return std::string(kDefaultNickname);
   }
   return name;
 }
+
+std::string ComparableNickname(std::string_view name) { return ComparableForm(Cp932ToUtf8(name)); }
 
 std::string UnlistedNickname(const std::string& name, const std::function<bool(std::string_view)>& listed) {
   if (!listed(name)) return name;

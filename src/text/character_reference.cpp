@@ -1,8 +1,10 @@
 #include "text/character_reference.h"
 
 #include <optional>
+#include <utility>
 
 #include "text/cp932.h"
+#include "text/invisible_character.h"
 
 namespace yoriba {
 namespace {
@@ -63,28 +65,6 @@ std::optional<std::pair<char32_t, size_t>> NextCodePoint(std::string_view text) 
   return std::pair<char32_t, size_t>{c, length};
 }
 
-// Characters whose appearance would change the log's shape or direction
-// rather than add a glyph: controls (Cc), format characters (Cf, every
-// bidirectional mark and override among them) and the line and paragraph
-// separators.
-bool ReshapesText(char32_t c) {
-  struct Range {
-    char32_t first, last;
-  };
-  static constexpr Range kRanges[] = {
-      {0x0000, 0x001F},   {0x007F, 0x009F},   {0x00AD, 0x00AD},   {0x0600, 0x0605},
-      {0x061C, 0x061C},   {0x06DD, 0x06DD},   {0x070F, 0x070F},   {0x0890, 0x0891},
-      {0x08E2, 0x08E2},   {0x180E, 0x180E},   {0x200B, 0x200F},   {0x2028, 0x202E},
-      {0x2060, 0x2064},   {0x2066, 0x206F},   {0xFEFF, 0xFEFF},
-      {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD}, {0x110CD, 0x110CD}, {0x13430, 0x1343F},
-      {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001}, {0xE0020, 0xE007F},
-  };
-  for (const Range& range : kRanges) {
-    if (c >= range.first && c <= range.last) return true;
-  }
-  return false;
-}
-
 // The Shift-JIS form of a non-ASCII code point, when CP932 reads it back as
 // the same character. glibc never maps a non-ASCII character to "?", so a
 // "?" in the result is the converter's refusal.
@@ -132,33 +112,62 @@ std::string Utf8ToCp932WithReferences(std::string_view utf8) {
   return out;
 }
 
-std::string ShowCharacterReferences(std::string_view utf8) {
+namespace {
+
+// text with each reference "&#N;" (N a valid code point of 1 to 7 digits)
+// for which replace(N) gives a text replaced by it; everything else as
+// written. "&", "#", digits and ";" lie below 0x40, where no Shift-JIS
+// trail byte does, so this reads UTF-8 and Shift-JIS alike.
+template <typename Replace>
+std::string ReplaceReferences(std::string_view text, Replace replace) {
   constexpr size_t kMostDigits = 7;  // enough for U+10FFFF
   std::string out;
-  out.reserve(utf8.size());
+  out.reserve(text.size());
   size_t at = 0;
   while (true) {
-    const size_t start = utf8.find("&#", at);
+    const size_t start = text.find("&#", at);
     if (start == std::string_view::npos) break;
     size_t end = start + 2;
     char32_t value = 0;
-    while (end < utf8.size() && end - (start + 2) < kMostDigits && utf8[end] >= '0' && utf8[end] <= '9') {
-      value = value * 10 + static_cast<char32_t>(utf8[end] - '0');
+    while (end < text.size() && end - (start + 2) < kMostDigits && text[end] >= '0' && text[end] <= '9') {
+      value = value * 10 + static_cast<char32_t>(text[end] - '0');
       ++end;
     }
-    const bool shown = end > start + 2 && end < utf8.size() && utf8[end] == ';' && ValidCodePoint(value) &&
-                       !ReshapesText(value) && !HasExactCp932Form(value);
-    out.append(utf8.substr(at, start - at));
-    if (shown) {
-      AppendUtf8(out, value);
+    std::optional<std::string> replacement;
+    if (end > start + 2 && end < text.size() && text[end] == ';' && ValidCodePoint(value)) {
+      replacement = replace(value);
+    }
+    out.append(text.substr(at, start - at));
+    if (replacement) {
+      out.append(*replacement);
       at = end + 1;
     } else {
       out.append("&#");
       at = start + 2;
     }
   }
-  out.append(utf8.substr(at));
+  out.append(text.substr(at));
   return out;
+}
+
+}  // namespace
+
+std::string ShowCharacterReferences(std::string_view utf8) {
+  return ReplaceReferences(utf8, [](char32_t c) -> std::optional<std::string> {
+    if (IsInvisibleCharacter(c) || HasExactCp932Form(c)) return std::nullopt;
+    return Utf8Of(c);
+  });
+}
+
+std::string DecodeCharacterReferences(std::string_view utf8) {
+  return ReplaceReferences(utf8, [](char32_t c) -> std::optional<std::string> { return Utf8Of(c); });
+}
+
+std::string RemoveInvisibleReferences(std::string_view text) {
+  return ReplaceReferences(text, [](char32_t c) -> std::optional<std::string> {
+    if (!IsInvisibleCharacter(c)) return std::nullopt;
+    return std::string();
+  });
 }
 
 }  // namespace yoriba

@@ -65,6 +65,9 @@ const Case kCases[] = {
     {"Full-width blanks at the ends", "\x81\x40" + kTaro + "\x81\x40", kTaro},
     {"Blanks only", "   ", kNoName},
     {"Control bytes only", "\r\n", kNoName},
+    {"The host voice with a tag reference inside", "\x90\x5f&#917760;\x82\xcc\x90\xba", kNoName},
+    {"The host voice written as references", "&#31070;&#12398;&#22768;", kNoName},
+    {"A variation selector reference", "Bob&#65024;", "Bob"},
 };
 
 class ListedNicknameTest : public testing::Test, protected RecordedRoom {
@@ -104,7 +107,7 @@ TEST_F(ListedNicknameTest, EveryoneSeesTheSameOneLineNameOfAtMost64Bytes) {
 }
 
 // Two guests are never listed under one name, and a name that comes free
-// is given again. The debug line shows a name's delete byte escaped.
+// is given again; nor under two names that look alike. The debug line shows a name's delete byte escaped.
 TEST_F(ListedNicknameTest, ANameAlreadyListedIsNumbered) {
   std::vector<std::unique_ptr<TestClient>> guests;
   std::vector<std::string> roster;
@@ -126,6 +129,11 @@ TEST_F(ListedNicknameTest, ANameAlreadyListedIsNumbered) {
   logIn(std::string(70, 'T'), std::string(60, 'T') + " (2)");
   logIn("Del\x7f", "Del\x7f");
   EXPECT_TRUE(WaitForLastDebugLine(kNow + " Logging In Del\\x7f"));
+  // Names that look alike are one name.
+  logIn("observer", "observer");
+  logIn("observer&#65024;", "observer (2)");
+  logIn("\x82\x8f\x82\x82\x82\x93\x82\x85\x82\x92\x82\x96\x82\x85\x82\x92",  // ｏｂｓｅｒｖｅｒ
+        "\x82\x8f\x82\x82\x82\x93\x82\x85\x82\x92\x82\x96\x82\x85\x82\x92 (3)");
   EXPECT_EQ(host.RosterNames(), roster);
 
   guests[1]->Close();  // "Taro (2)" leaves, and the name is free again

@@ -79,6 +79,21 @@ const Case kCases[] = {
     {"PlaceholderWithBlanksEverywhere", "L o g g i n g I n", std::string(kDefaultNickname)},
     {"PlaceholderLeftByTheCut", "Logging In" + std::string(60, ' ') + "x", std::string(kDefaultNickname)},
     {"DefaultNicknameItself", std::string(kDefaultNickname), std::string(kDefaultNickname)},
+    // References to characters nobody sees go; the rest is compared as shown.
+    {"HostVoiceWithATag", "\x90\x5f&#917760;\x82\xcc\x90\xba", std::string(kDefaultNickname)},
+    {"HostVoiceWithAVariationSelector", "\x90\x5f&#65024;\x82\xcc\x90\xba", std::string(kDefaultNickname)},
+    {"HostVoiceWithAGraphemeJoiner", "\x90\x5f\x82\xcc&#847;\x90\xba", std::string(kDefaultNickname)},
+    {"HostVoiceWithAHangulFiller", std::string(kHostVoice) + "&#12644;", std::string(kDefaultNickname)},
+    {"HostVoiceWithAnEmSpace", std::string(kHostVoice) + "&#8195;", std::string(kDefaultNickname)},
+    {"HostVoiceWrittenAsReferences", "&#31070;&#12398;&#22768;", std::string(kDefaultNickname)},
+    {"PlaceholderInFullWidth", "\x82\x6b\x82\x8f\x82\x87\x82\x87\x82\x89\x82\x8e\x82\x87\x81\x40\x82\x68\x82\x8e",
+     std::string(kDefaultNickname)},
+    {"PlaceholderWithAZeroWidthSpace", "Logging&#8203;In", std::string(kDefaultNickname)},
+    {"InvisibleReferencesOnly", "&#8203;&#65024;&#12644;", std::string(kDefaultNickname)},
+    {"InvisibleReferenceRemoved", "observer&#65024;", "observer"},
+    {"InvisibleReferenceRemovedBeforeTheCut", std::string(60, 'a') + "&#65024;bcde", std::string(60, 'a') + "bcde"},
+    {"VisibleReferenceKept", "Taro&#128512;", "Taro&#128512;"},
+    {"DeleteAloneIsNoName", "\x7f", std::string(kDefaultNickname)},
 };
 
 class ListedNicknameTest : public testing::TestWithParam<Case> {};
@@ -102,7 +117,11 @@ const Taken kTaken[] = {
     {"ListedGetsTwo", "Taro", {"Taro"}, "Taro (2)"},
     {"FirstFreeNumber", "Taro", {"Taro", "Taro (2)", "Taro (3)"}, "Taro (4)"},
     {"AGapIsFilled", "Taro", {"Taro", "Taro (3)"}, "Taro (2)"},
-    {"ComparedByteForByte", "taro", {"Taro"}, "taro"},
+    {"CaseTellsNamesApart", "taro", {"Taro"}, "taro"},
+    {"FullWidthLooksAlike", "\x82\x73\x82\x81\x82\x92\x82\x8f", {"Taro"}, "\x82\x73\x82\x81\x82\x92\x82\x8f (2)"},
+    {"AReferenceToACharacterShiftJisCarriesLooksAlike", "&#22826;&#37070;", {kTaro}, "&#22826;&#37070; (2)"},
+    {"BlanksLookAlike", "Ta ro", {"Taro"}, "Ta ro (2)"},
+    {"AnInvisibleReferenceInTheListedName", "observer", {"observer&#65024;"}, "observer (2)"},
     {"DefaultNicknameToo", std::string(kDefaultNickname), {std::string(kDefaultNickname)},
      std::string(kDefaultNickname) + " (2)"},
     {"CutToStayWithin64", std::string(64, 'a'), {std::string(64, 'a')}, std::string(60, 'a') + " (2)"},
@@ -121,7 +140,9 @@ class UnlistedNicknameTest : public testing::TestWithParam<Taken> {};
 TEST_P(UnlistedNicknameTest, IsTheFirstFreeNumberedNameWithin64Bytes) {
   const std::vector<std::string>& listed = GetParam().listed;
   const std::string name = UnlistedNickname(GetParam().nickname, [&listed](std::string_view candidate) {
-    return std::find(listed.begin(), listed.end(), candidate) != listed.end();
+    return std::any_of(listed.begin(), listed.end(), [candidate](const std::string& name) {
+      return ComparableNickname(name) == ComparableNickname(candidate);
+    });
   });
   EXPECT_EQ(name, GetParam().unlisted);
   EXPECT_LE(name.size(), kMaxNicknameLength);

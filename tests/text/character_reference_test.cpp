@@ -70,6 +70,30 @@ TEST(ShowCharacterReferences, OnlyCharactersShiftJisCannotCarryAreShown) {
       {"literal ampersand hash", "C&# and &", "C&# and &"},
       {"ampersand before a reference", "&&#128512;", "&😀"},
       {"reference after a refused one", "&#10;&#128512;", "&#10;😀"},
+      // Characters that show nothing of their own stay as typed.
+      {"tag character", "&#917760;", "&#917760;"},
+      {"variation selector", "&#65024;", "&#65024;"},
+      {"ideographic variation selector", "&#917999;", "&#917999;"},
+      {"combining grapheme joiner", "&#847;", "&#847;"},
+      {"combining acute accent", "e&#769;", "e&#769;"},
+      {"combining enclosing circle", "&#8413;", "&#8413;"},
+      {"spacing combining mark", "&#2366;", "&#2366;"},
+      {"zero width joiner", "&#8205;", "&#8205;"},
+      {"zero width space", "&#8203;", "&#8203;"},
+      {"word joiner", "&#8288;", "&#8288;"},
+      {"hangul filler", "&#12644;", "&#12644;"},
+      {"half-width hangul filler", "&#65440;", "&#65440;"},
+      {"hangul choseong filler", "&#4447;", "&#4447;"},
+      {"khmer vowel inherent", "&#6068;", "&#6068;"},
+      {"mongolian vowel separator", "&#6158;", "&#6158;"},
+      {"no-break space", "&#160;", "&#160;"},
+      {"em space", "&#8195;", "&#8195;"},
+      {"braille pattern blank", "&#10240;", "&#10240;"},
+      {"musical symbol begin beam", "&#119155;", "&#119155;"},
+      {"unassigned", "&#888;", "&#888;"},
+      {"noncharacter", "&#65534;", "&#65534;"},
+      {"emoji modifier on its own shows", "&#127995;", "\U0001F3FB"},
+      {"braille pattern with dots shows", "&#10241;", "\u2801"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -80,6 +104,18 @@ TEST(ShowCharacterReferences, OnlyCharactersShiftJisCannotCarryAreShown) {
 TEST(CharacterReferences, EveryCharacterOfAMixedTextArrives) {
   const std::string typed = "絵文字😀👍 𠮷野家 한국어 Ünïcödé €5 ✔ ¥ 神の声 \\";
   EXPECT_EQ(ShowCharacterReferences(Cp932ToUtf8(Utf8ToCp932WithReferences(typed))), typed);
+}
+
+TEST(DecodeCharacterReferences, DecodesEveryValidCodePoint) {
+  EXPECT_EQ(DecodeCharacterReferences("&#31070;&#65024;&#10;&#55357;&#1114112;&#128512"),
+            "神\uFE00\n&#55357;&#1114112;&#128512");
+}
+
+TEST(RemoveInvisibleReferences, RemovesOnlyReferencesToInvisibleCharacters) {
+  EXPECT_EQ(RemoveInvisibleReferences("a&#65024;b&#8238;c&#128512;d&#31070;&#10;&#55357;"),
+            "abc&#128512;d&#31070;&#55357;");
+  // In Shift-JIS: no trail byte is taken for part of a reference.
+  EXPECT_EQ(RemoveInvisibleReferences("\x90\x5f&#65024;\x82\xcc"), "\x90\x5f\x82\xcc");
 }
 
 TEST(HasExactCp932Form, ReadsBackAsItself) {
