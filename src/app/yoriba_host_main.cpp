@@ -1,3 +1,3 @@
-#include "host/headless_host.h"
+#include "headless/headless_host.h"
 
 int main(int argc, char** argv) { return yoriba::RunHeadlessHost(argc, argv); }

@@ -81,6 +81,10 @@ void TForm2::CheckGlobalIP() const {
   }
 }
 
+void TForm2::TakeFoundAddress(const std::string& address) {
+  if (GetGlobalIP().empty()) Edit2->setText(ScreenText(address));
+}
+
 int32_t TForm2::GetPort() const { return PortFromText(ProgramText(Edit1->text())); }
 
 bool TForm2::GetOpenRouterPort() const { return CheckBox1->isChecked(); }

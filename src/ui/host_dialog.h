@@ -43,6 +43,9 @@ class TForm2 : public FixedDialog {
   // Gives the host key's fingerprint, which the token of a TLS room pins;
   // may throw (the key cannot be read or made).
   void UseHostKey(std::function<std::string()> fingerprint) { fingerprint_ = std::move(fingerprint); }
+  // The router's outside address (Shift-JIS) of a room hosted with the
+  // address field empty: the field offers it from then on.
+  void TakeFoundAddress(const std::string& address);
 
   void Button1Click();  // OK, once CheckGlobalIP passes
   void Button2Click();  // Cancel

@@ -21,9 +21,10 @@
 #include "guest/room_guest.h"
 #include "guest/send_keys.h"
 #include "host/room_host.h"
-#include "portmap/port_mapper.h"
+#include "hosting/hosting_session.h"
 #include "protocol/fixed_texts.h"
 #include "text/date_time.h"
+#include "tls/host_key.h"
 #include "token/token.h"
 #include "token/token_field.h"
 #include "ui/confirm_box.h"
@@ -44,9 +45,6 @@
 namespace yoriba {
 namespace {
 
-constexpr int kSplitterWidth = 4;
-constexpr int kInputAreaHeight = 98;
-constexpr int kNicknameListWidth = 103;
 constexpr int kPollIntervalMs = 100;
 
 QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
@@ -65,15 +63,6 @@ char32_t TypedCharacter(const QKeyEvent& event) {
   if (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter) return U'\r';
   const QString text = event.text();
   return text.isEmpty() ? 0 : text.toUcs4().value(0);
-}
-
-QPlainTextEdit* ReadOnlyLog(QWidget* parent, const QFont& font) {
-  auto* log = new QPlainTextEdit(parent);
-  log->setReadOnly(true);
-  log->setFont(font);
-  log->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-  log->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  return log;
 }
 
 // A menu item shows a check mark that only the program sets: Qt toggles a
@@ -95,34 +84,8 @@ TForm1::TForm1(std::string tokenKey)
       askSavePath_([this](const QString& caption, const QString& suggestedName, const QString& filter) {
         return QFileDialog::getSaveFileName(this, caption, suggestedName, filter);
       }) {
-  InstallFontSubstitutes();
-  setWindowTitle(Text(ui_texts::kWindowCaption));
-  setFont(PixelFont(kPGothicFace, 12));
-  BuildMenu();
-  BuildPages();
-  BuildInputArea();
-
-  Splitter2 = new QSplitter(Qt::Vertical, this);
-  Splitter2->setHandleWidth(kSplitterWidth);
-  Splitter2->setChildrenCollapsible(false);
-  Splitter2->addWidget(PageControl1);
-  Splitter2->addWidget(Panel1);
-  Splitter2->setStretchFactor(0, 1);
-  Splitter2->setStretchFactor(1, 0);
-  setCentralWidget(Splitter2);
-  // Shown only while hosting.
-  TokenBar = new RoomTokenBar(this);
-  statusBar()->addWidget(TokenBar, 1);
-  statusBar()->hide();
-  // 633 x 481 outside with the frame of the original platform.
-  resize(625, 454);
-  Splitter2->setSizes({454 - kInputAreaHeight, kInputAreaHeight});
-
-  setTabOrder(SendMsg, SendBtn);
-  setTabOrder(SendBtn, PageControl1);
-  setTabOrder(PageControl1, MsgLog);
-  setTabOrder(MsgLog, LoginUsr);
-  SendMsg->setFocus();
+  BuildLayout();
+  messageLog_ = std::make_unique<MessageLog>(*MsgLog);
 
   Timer1 = new QTimer(this);
   Timer1->setInterval(kPollIntervalMs);
@@ -133,107 +96,10 @@ TForm1::TForm1(std::string tokenKey)
 }
 
 TForm1::~TForm1() {
-  // The port mapper and the host first: their threads hand debug lines to
-  // this window until they have ended.
-  portMapper_.reset();
+  // The hosting and the host first: their threads hand debug lines to this
+  // window until they have ended.
+  hosting_.reset();
   host_.reset();
-}
-
-void TForm1::BuildMenu() {
-  MainMenu1 = menuBar();
-  menu1 = MainMenu1->addMenu(Text(ui_texts::kMenu));
-  Server1 = menu1->addAction(Text(ui_texts::kHostMenuItem));
-  Server1->setCheckable(true);
-  Client1 = menu1->addAction(Text(ui_texts::kJoinMenuItem));
-  Client1->setCheckable(true);
-  GuestList1 = menu1->addAction(Text(ui_texts::kGuestListMenuItem));
-  GuestList1->setEnabled(false);
-  menu1->addSeparator();
-  SaveLog1 = menu1->addAction(Text(ui_texts::kSaveLogMenuItem));
-  SaveBoard1 = menu1->addAction(Text(ui_texts::kSaveBoardMenuItem));
-  N1 = MainMenu1->addAction(Text(ui_texts::kClearMenuItem));
-}
-
-void TForm1::BuildPages() {
-  PageControl1 = new QTabWidget(this);
-  PageControl1->setTabPosition(QTabWidget::South);
-
-  TabSheet2 = new QWidget(PageControl1);
-  Splitter1 = new QSplitter(Qt::Horizontal, TabSheet2);
-  Splitter1->setHandleWidth(kSplitterWidth);
-  Splitter1->setChildrenCollapsible(false);
-  MsgLog = ReadOnlyLog(Splitter1, PixelFont(kUiGothicFace, 16));
-  QPalette logColours = MsgLog->palette();
-  logColours.setColor(QPalette::Base, QColor(239, 239, 239));
-  MsgLog->setPalette(logColours);
-  QStringList instructions;
-  for (const char* line : ui_texts::kInstructionLines) instructions << Text(line);
-  MsgLog->setPlainText(instructions.join(u'\n') + u'\n');
-  messageLog_ = std::make_unique<MessageLog>(*MsgLog);
-  LoginUsr = new QListWidget(Splitter1);
-  LoginUsr->setFont(PixelFont(kUiGothicFace, 12));
-  LoginUsr->setSelectionMode(QAbstractItemView::SingleSelection);
-  LoginUsr->setSortingEnabled(false);
-  LoginUsr->setContextMenuPolicy(Qt::CustomContextMenu);
-  Splitter1->addWidget(MsgLog);
-  Splitter1->addWidget(LoginUsr);
-  Splitter1->setStretchFactor(0, 1);
-  Splitter1->setStretchFactor(1, 0);
-  Splitter1->setSizes({625 - kNicknameListWidth - kSplitterWidth, kNicknameListWidth});
-  auto* messageLayout = new QVBoxLayout(TabSheet2);
-  messageLayout->setContentsMargins(0, 0, 0, 0);
-  messageLayout->addWidget(Splitter1);
-
-  // The image keeps its own size: centred in a large window, scrollable in
-  // a small one.
-  WhiteBoard = new QScrollArea(PageControl1);
-  WhiteBoard->setFrameShape(QFrame::NoFrame);
-  WhiteBoard->setAlignment(Qt::AlignCenter);
-  Image1 = new WhiteboardImage(board_, WhiteBoard);
-  WhiteBoard->setWidget(Image1);
-
-  TabSheet1 = new QWidget(PageControl1);
-  DbgLog = ReadOnlyLog(TabSheet1, PixelFont(kPGothicFace, 11));
-  auto* debugLayout = new QVBoxLayout(TabSheet1);
-  debugLayout->setContentsMargins(0, 0, 0, 0);
-  debugLayout->addWidget(DbgLog);
-
-  PageControl1->addTab(TabSheet2, Text(ui_texts::kMessagePage));
-  PageControl1->addTab(WhiteBoard, Text(ui_texts::kWhiteBoardPage));
-  PageControl1->addTab(TabSheet1, Text(ui_texts::kDebugPage));
-  // The instructions greet the user on the Message page.
-  PageControl1->setCurrentWidget(TabSheet2);
-}
-
-void TForm1::BuildInputArea() {
-  Panel1 = new QWidget(this);
-  auto* panel1Layout = new QVBoxLayout(Panel1);
-  panel1Layout->setContentsMargins(0, 0, 0, 0);
-  Panel2 = new QWidget(Panel1);
-  panel1Layout->addWidget(Panel2);
-
-  auto* panel2Layout = new QHBoxLayout(Panel2);
-  panel2Layout->setContentsMargins(0, 0, 0, 0);
-  panel2Layout->setSpacing(0);
-  SendMsg = new SendMemo(Panel2);
-  SendMsg->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-  SendMsg->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  SendMsg->setPlaceholderText(Text(ui_texts::kSendHint));
-  Panel3 = new QWidget(Panel2);
-  Panel3->setFixedWidth(111);
-  panel2Layout->addWidget(SendMsg, 1);
-  panel2Layout->addWidget(Panel3);
-
-  auto* panel3Layout = new QVBoxLayout(Panel3);
-  panel3Layout->setContentsMargins(0, 0, 0, 0);
-  panel3Layout->addStretch(1);
-  Panel4 = new QWidget(Panel3);
-  Panel4->setFixedHeight(41);
-  panel3Layout->addWidget(Panel4);
-  SendBtn = new QPushButton(Text(ui_texts::kSendButton), Panel4);
-  SendBtn->setGeometry(8, 8, 97, 25);
-  SendBtn->setAutoDefault(false);
-  SendBtn->setDefault(false);
 }
 
 void TForm1::ConnectHandlers() {
@@ -271,7 +137,7 @@ void TForm1::ConnectHandlers() {
 void TForm1::UseDialogs(TForm2& hostDialog, TForm3& joinDialog) {
   form2_ = &hostDialog;
   form3_ = &joinDialog;
-  form2_->UseHostKey([this] { return RoomHostKey().fingerprint; });
+  form2_->UseHostKey([this] { return HostKeyFingerprint(); });
 }
 
 void TForm1::SetConfirmation(Confirmation ask) { confirm_ = std::move(ask); }
@@ -307,9 +173,9 @@ void TForm1::ShowUnread() {
 
 void TForm1::FormClose(QCloseEvent* event) {
   bool stopped = false;
-  RunGuarded(this, [&] { stopped = host_->StopHosting(); });
+  RunGuarded(this, [&] { stopped = !hosting_ || hosting_->Stop(); });
   if (stopped) {
-    portMapper_.reset();  // waits for the router to remove the mapping
+    hosting_.reset();  // waits for the router to remove the mapping
     event->accept();
   } else {
     event->ignore();
@@ -318,16 +184,21 @@ void TForm1::FormClose(QCloseEvent* event) {
 
 void TForm1::Server1Click() {
   if (Server1->isChecked()) {
-    host_->StopHosting();
+    if (hosting_) hosting_->Stop();
   } else if (form2_->Open() == FixedDialog::kOk) {
-    const int32_t port = form2_->GetPort();
-    host_->UseTls(form2_->GetTls() ? &RoomHostKey() : nullptr, form2_->GetRefusePlain());
-    host_->Start(port, form2_->GetGlobalIP(), tokenKey_);
+    HostingSession::Plan plan;
+    plan.port = form2_->GetPort();
+    plan.address = form2_->GetGlobalIP();
+    if (form2_->GetTls()) plan.tlsKeyFile = DesktopHostKeyPath();
+    plan.refusePlain = form2_->GetRefusePlain();
+    plan.openRouterPort = form2_->GetOpenRouterPort();
+    hosting_.reset();  // the last room's mapping is removed first
+    hosting_ = std::make_unique<HostingSession>(*host_, std::move(plan), tokenKey_, [this](const std::string& address) {
+      QMetaObject::invokeMethod(this, [this, address] { OutsideAddressFound(address); }, Qt::QueuedConnection);
+    });
     // Only a room that opened replaces what the log held.
     MsgLog->clear();
-    if (form2_->GetOpenRouterPort()) OpenRouterPort();
   }
-  if (!host_->Active() && portMapper_) portMapper_->Stop();
   Server1->setChecked(host_->Active());
   GuestList1->setEnabled(host_->Active());
   ShowRoomToken();
@@ -354,31 +225,21 @@ void TForm1::LoginUsrContextMenu(const QPoint& position) {
   }
 }
 
-const HostKey& TForm1::RoomHostKey() {
-  if (!hostKey_) hostKey_ = LoadOrMakeHostKey(DesktopHostKeyPath());
-  return *hostKey_;
+const std::string& TForm1::HostKeyFingerprint() {
+  if (!hostKeyFingerprint_) hostKeyFingerprint_ = LoadOrMakeHostKey(DesktopHostKeyPath()).fingerprint;
+  return *hostKeyFingerprint_;
 }
 
 void TForm1::ShowRoomToken() {
-  if (host_->Active()) TokenBar->ShowToken(host_->RoomToken(form2_->GetGlobalIP(), tokenKey_));
-  statusBar()->setVisible(host_->Active());
+  const bool active = host_->Active() && hosting_;
+  if (active) TokenBar->ShowToken(hosting_->RoomToken());
+  statusBar()->setVisible(active);
 }
 
-void TForm1::OpenRouterPort() {
-  portMapper_.reset();  // the last room's mapper ends its removal first
-  PortMapper::Callbacks callbacks;
-  callbacks.report = [this](std::string message) { host_->AddDebugLine(message); };
-  callbacks.outsideAddressFound = [this](std::string address) {
-    QMetaObject::invokeMethod(this, [this, address] { OutsideAddressFound(address); }, Qt::QueuedConnection);
-  };
-  portMapper_ = std::make_unique<PortMapper>(host_->BoundPort(), std::move(callbacks));
-}
-
+// The router's outside address is in the room's token now; the host
+// dialog offers it for the next room too.
 void TForm1::OutsideAddressFound(const std::string& address) {
-  // What the user typed always wins.
-  if (!host_->Active() || !form2_->GetGlobalIP().empty()) return;
-  form2_->Edit2->setText(QString::fromStdString(address));
-  host_->AddAddressLine(address, tokenKey_);
+  form2_->TakeFoundAddress(address);
   ShowRoomToken();
 }
 

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "guest/guest_view.h"
-#include "tls/host_key.h"
 #include "ui/debug_line_queue.h"
 #include "ui/unread_count.h"
 #include "whiteboard/whiteboard.h"
@@ -35,7 +34,7 @@ namespace yoriba {
 
 class GuestListDialog;
 class MessageLog;
-class PortMapper;
+class HostingSession;
 class RoomGuest;
 class RoomHost;
 class RoomTokenBar;
@@ -134,23 +133,24 @@ class TForm1 : public QMainWindow, public GuestView {
  private:
   void FormCreate();
   void FormClose(QCloseEvent* event);
+  void BuildLayout();  // main_window_layout.cpp
   void BuildMenu();
   void BuildPages();
   void BuildInputArea();
   void ConnectHandlers();
   void HandOverDebugLine(std::string line);
   void DrainDebugLines();
-  void OpenRouterPort();
   void OutsideAddressFound(const std::string& address);
   void ShowRoomToken();
   bool LogInView() const;
   void ShowUnread();  // clears the count first while the log is in view
 
-  // The host key of TLS rooms, loaded (or made) on first need.
-  const HostKey& RoomHostKey();
+  // The fingerprint of the host key of TLS rooms, loaded (or made) on
+  // first need.
+  const std::string& HostKeyFingerprint();
 
   const std::string tokenKey_;
-  std::optional<HostKey> hostKey_;
+  std::optional<std::string> hostKeyFingerprint_;
   Confirmation confirm_;
   SavePathQuestion askSavePath_;
   TForm2* form2_ = nullptr;
@@ -164,9 +164,9 @@ class TForm1 : public QMainWindow, public GuestView {
   GuestListDialog* guestList_ = nullptr;  // made when first opened
   // The guest connection went to this window's own room (ｼﾞｻｸｼﾞｴﾝ).
   bool joinedOwnRoom_ = false;
-  // The port on the router, while hosting with the dialog's check box on;
-  // kept after a stop until its removal ends (next hosting or closing).
-  std::unique_ptr<PortMapper> portMapper_;
+  // The last room hosted; kept after a stop until the router's mapping is
+  // removed (next hosting or closing).
+  std::unique_ptr<HostingSession> hosting_;
 };
 
 }  // namespace yoriba

@@ -1,5 +1,3 @@
-#include "host/headless_host.h"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>

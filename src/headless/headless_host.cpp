@@ -1,4 +1,4 @@
-#include "host/headless_host.h"
+#include "headless/headless_host.h"
 
 #include <pthread.h>
 
@@ -19,14 +19,13 @@
 #include "host/ban_file.h"
 #include "host/debug_line_printer.h"
 #include "host/room_host.h"
+#include "hosting/hosting_session.h"
 #include "net/socket_layer.h"
-#include "portmap/port_mapper.h"
 #include "text/convert_error.h"
 #include "text/cp932.h"
 #include "text/date_time.h"
 #include "text/integer.h"
 #include "text/trim.h"
-#include "tls/host_key.h"
 #include "token/token_key.h"
 
 namespace yoriba {
@@ -182,8 +181,6 @@ struct RoomSettings {
   std::optional<int> connectRate;
   std::optional<int> loginTimeout;
   std::optional<std::string> banFile;  // its path
-  std::optional<std::string> tlsKey;  // the host key's file: TLS on
-  bool tlsOnly = false;
 };
 
 // A count from 0 to maximum given as option; nothing when not given.
@@ -255,8 +252,7 @@ bool WaitTakingHangups(const sigset_t& signals, std::chrono::steady_clock::time_
 
 // Hosts until a stop signal arrives. The signals are blocked in every
 // thread and taken here by sigwait, so no work runs in a signal handler.
-int Host(int32_t port, const std::string& address, const std::string& tokenKey,
-         const RoomSettings& settings, bool upnp) {
+int Host(const HostingSession::Plan& plan, const std::string& tokenKey, const RoomSettings& settings) {
   std::optional<std::vector<BanRange>> bans;
   if (settings.banFile) {
     bans = ReadBanFile(*settings.banFile);
@@ -283,27 +279,14 @@ int Host(int32_t port, const std::string& address, const std::string& tokenKey,
   if (settings.connectRate) host.SetConnectRate(*settings.connectRate);
   if (settings.loginTimeout) host.SetLoginTimeout(std::chrono::seconds(*settings.loginTimeout));
   if (bans) host.SetFileBans(std::move(*bans));
+  // Declared after the host, so that the router's last lines still reach
+  // it, and ended before it: the mapping is removed whatever ends the room.
+  std::optional<HostingSession> session;
   try {
-    std::optional<HostKey> key;
-    if (settings.tlsKey) key = LoadOrMakeHostKey(*settings.tlsKey);
-    host.UseTls(key ? &*key : nullptr, settings.tlsOnly);
-    host.Start(port, address, tokenKey);
+    session.emplace(host, plan, tokenKey, nullptr);
   } catch (const std::exception& error) {
     PrintError(error.what());
     return kExitCannotHost;
-  }
-  // Declared after the host, so that its last lines still reach the host,
-  // and ended before it: the mapping is removed whatever ends the room.
-  std::optional<PortMapper> mapper;
-  if (upnp) {
-    mapper.emplace(host.BoundPort(), PortMapper::Callbacks{
-        [&host](std::string message) { host.AddDebugLine(message); },
-        [&host, &address, &tokenKey](std::string outside) {
-          // An address given on the command line always wins.
-          if (address.empty()) {
-            host.AddAddressLine(outside, tokenKey);
-          }
-        }});
   }
 
   // A large file takes a while to read: a storm of hangups reads it at most
@@ -322,9 +305,8 @@ int Host(int32_t port, const std::string& address, const std::string& tokenKey,
       host.SetFileBans(std::move(*reread));
     }
   }
-  if (mapper) mapper->Stop();  // removes the mapping while the room stops
   try {
-    host.StopHosting();
+    session->Stop();
   } catch (const std::exception& error) {
     PrintError(error.what());
     return kExitCannotHost;
@@ -345,16 +327,18 @@ int RunHeadlessHost(int argc, char** argv) {
     return 0;
   }
 
-  int32_t port = 0;
+  HostingSession::Plan plan;
   std::string tokenKey;
   RoomSettings settings;
   try {
-    port = StrToInt(Utf8ToCp932(*options->port));
+    plan.port = StrToInt(Utf8ToCp932(*options->port));
+    plan.address = Trim(Utf8ToCp932(options->address.value_or("")));
+    plan.tlsKeyFile = options->tlsKey;
+    plan.refusePlain = options->tlsOnly;
+    plan.openRouterPort = options->upnp;
     settings = SettingsOf(*options);
     settings.listenAddress = options->listen.value_or("");
     settings.banFile = options->banFile;
-    settings.tlsKey = options->tlsKey;
-    settings.tlsOnly = options->tlsOnly;
     tokenKey = TokenKeyFromEnvironment();
   } catch (const std::exception& error) {
     PrintError(error.what());
@@ -362,7 +346,7 @@ int RunHeadlessHost(int argc, char** argv) {
   }
 
   RaiseOpenFileLimit();
-  return Host(port, Trim(Utf8ToCp932(options->address.value_or(""))), tokenKey, settings, options->upnp);
+  return Host(plan, tokenKey, settings);
 }
 
 }  // namespace yoriba
