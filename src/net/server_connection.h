@@ -31,7 +31,7 @@ enum class Ending {
   kNone,
   kTooManyConnections,  // refused: its address has as many open as allowed
   kConnectingTooFast,   // refused: its address used up its connect rate
-  kNoDescriptors,       // refused: the process has no descriptor left
+  kNoDescriptors,       // refused: the process has no descriptor or thread to spare
   kBanned,              // refused: its address is banned from the room
   kQueueLimit,          // ended: too much waited to be sent to it
   kStall,               // ended: its socket took nothing for the stall limit

@@ -14,6 +14,8 @@
 #include <string>
 #include <system_error>
 
+#include "net/connection_ceiling.h"
+
 namespace yoriba {
 namespace {
 
@@ -26,7 +28,8 @@ constexpr size_t kConnectionStackSize = 1024 * 1024;
 constexpr size_t kConnectionStackSize = 128 * 1024;
 #endif
 
-constexpr int kListenBacklog = 15;
+// A burst of connects waits in the backlog rather than being dropped.
+constexpr int kListenBacklog = SOMAXCONN;
 // Each guest's socket holds at most this much not yet acknowledged, instead
 // of the megabytes the system would grow it to: a guest that never reads
 // costs a bounded amount of kernel memory, and the rest waits in the
@@ -181,6 +184,7 @@ void TcpServer::SwitchOn() {
   const int fd = OpenListener(ListenAddress(), port_.load());
   listenFd_ = fd;
   boundPort_.store(PortOf(fd));
+  connectionCeiling_ = ConnectionCeiling(CurrentProcessRoom()).value_or(SIZE_MAX);
   accepting_.store(true);
   try {
     acceptThread_ = std::thread(&TcpServer::AcceptLoop, this);
@@ -240,6 +244,10 @@ void TcpServer::AcceptLoop() {
       JoinFinishedThreads();
       if (events_.banned && events_.banned(peer)) {
         Refuse(fd, Ending::kBanned);
+        continue;
+      }
+      if (ConnectionCount() >= connectionCeiling_) {
+        Refuse(fd, Ending::kNoDescriptors);
         continue;
       }
       const PeerAddress address = PeerAddress::Of(peer);

@@ -110,7 +110,10 @@ class TcpServer {
   void SetListenAddress(std::string address) { listenAddress_ = std::move(address); }
   const std::string& ListenAddress() const { return listenAddress_; }
 
-  // Binds, listens (backlog 15) and starts accepting. On failure throws
+  // Binds, listens (the system's longest backlog) and starts accepting,
+  // at most as many connections at once as the process has descriptors
+  // and threads for (ConnectionCeiling); newcomers past that are refused
+  // like those that find no descriptor. On failure throws
   // SocketError and stays inactive; a port held by another listener gives
   // "Could not bind socket. Address and port are already in use.", and a
   // listen address that is no address says so.
@@ -230,6 +233,7 @@ class TcpServer {
   // Kept open so that a newcomer can still be answered when the process
   // has no other descriptor left.
   int spareFd_ = -1;
+  size_t connectionCeiling_ = SIZE_MAX;
   std::atomic<bool> accepting_{false};
   std::thread acceptThread_;
 

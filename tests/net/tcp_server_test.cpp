@@ -1,4 +1,5 @@
 #include "net/tcp_server.h"
+#include "net/connection_ceiling.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -769,6 +770,49 @@ TEST(TcpServerLimitTest, AtTheDescriptorLimitANewcomerIsAnsweredAndClosed) {
   EXPECT_LE(sessions, 3u);
   EXPECT_GE(refused, kGuests - 3);
   for (const int fd : guests) ::close(fd);
+}
+
+// The host takes no more connections than its descriptors and threads
+// allow, less what it keeps for itself: past that a newcomer is refused
+// with the line while descriptors are still free.
+TEST(TcpServerLimitTest, PastTheCeilingANewcomerIsRefusedWhileDescriptorsRemain) {
+  EventLog log;
+  TcpServer::Events events;
+  events.refusalLine = [](Ending why) { return std::string(why == Ending::kNoDescriptors ? "full" : "other"); };
+  TcpServer server(ConnectWith({[&](ServerConnection&) { log.Add("connect"); },
+                                [&](ServerConnection& c) { ReadStep(c, log); }, [](ServerConnection&) {}}),
+                   events);
+  {
+    // The listener takes one: room for two guests is left.
+    DescriptorLimit limit(static_cast<int>(kReservedDescriptors) + 3);
+    server.SwitchOn();
+  }
+  constexpr int kGuests = 5;
+  std::vector<std::unique_ptr<TestClient>> guests;
+  size_t sessions = 0;
+  int refused = 0;
+  for (int g = 0; g < kGuests; ++g) {
+    SCOPED_TRACE(g);
+    guests.push_back(std::make_unique<TestClient>(server.BoundPort()));
+    const Clock::time_point deadline = Clock::now() + kWait;
+    bool answered = false;
+    while (!answered && Clock::now() < deadline) {
+      if (log.Events().size() > sessions) {
+        ++sessions;
+        answered = true;
+      } else if (std::optional<std::string> line = guests.back()->ReadRawLine(std::chrono::milliseconds(10))) {
+        EXPECT_EQ(*line, "full");
+        EXPECT_TRUE(guests.back()->WaitClosed());
+        ++refused;
+        answered = true;
+      }
+    }
+    EXPECT_TRUE(answered) << "left without an answer";
+  }
+  // A sanitizer's own descriptors may leave one fewer.
+  EXPECT_GE(sessions, 1u);
+  EXPECT_LE(sessions, 2u);
+  EXPECT_EQ(sessions + static_cast<size_t>(refused), static_cast<size_t>(kGuests));
 }
 
 }  // namespace
