@@ -33,12 +33,11 @@ using Clock = std::chrono::steady_clock;
 
 // A TLS room for tls, else a plain room as before TLS existed.
 std::unique_ptr<RoomHost> StartRoom(const HostKey& key, bool tls) {
-  auto host = std::make_unique<RoomHost>(RoomHost::Callbacks{
-      [](std::string_view) { return true; }, [](std::string) {}, [] { return std::string("now"); }});
-  host->TurnOffAddressLimits();
-  host->SetInputRate(0);
-  host->SetInputBytes(0);
-  host->SetLoginTimeout(std::chrono::seconds(0));
+  RoomLimits limits = RoomLimits().WithoutAddressLimits();
+  limits.loginTimeout = std::chrono::seconds(0);
+  auto host = std::make_unique<RoomHost>(
+      RoomHost::Callbacks{[](std::string_view) { return true; }, [](std::string) {}, [] { return std::string("now"); }},
+      limits);
   host->UseTls(tls ? &key : nullptr, false);
   host->Start(0, "127.0.0.1", kDefaultTokenKey);
   return host;

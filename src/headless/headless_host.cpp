@@ -171,15 +171,10 @@ std::optional<uint64_t> ParseCount(const std::string& text, uint64_t minimum) {
 }
 
 // What the room is given besides its port and address; the room's own
-// defaults where nothing is given.
+// default limits where nothing is given.
 struct RoomSettings {
   std::string listenAddress;  // empty: every address
-  std::optional<size_t> sendQueueLimit;
-  std::optional<int> inputRate;
-  std::optional<int> inputBytes;
-  std::optional<int> maxPerAddress;
-  std::optional<int> connectRate;
-  std::optional<int> loginTimeout;
+  RoomLimits limits;
   std::optional<std::string> banFile;  // its path
 };
 
@@ -205,13 +200,20 @@ RoomSettings SettingsOf(const Options& options) {
       throw std::invalid_argument("--send-queue-limit wants a number of bytes from 1, not '" +
                                   *options.sendQueueLimit + "'");
     }
-    settings.sendQueueLimit = static_cast<size_t>(*bytes);
+    settings.limits.sendQueueLimit = static_cast<size_t>(*bytes);
   }
-  settings.inputRate = CountOption(options.inputRate, "--input-rate", "lines per second", 1000000);
-  settings.inputBytes = CountOption(options.inputBytes, "--input-bytes", "bytes per second", 1000000000);
-  settings.maxPerAddress = CountOption(options.maxPerAddress, "--max-per-address", "connections", 1000000);
-  settings.connectRate = CountOption(options.connectRate, "--connect-rate", "connections per minute", 1000000);
-  settings.loginTimeout = CountOption(options.loginTimeout, "--login-timeout", "seconds", 86400);
+  RoomLimits& limits = settings.limits;
+  limits.inputRate =
+      CountOption(options.inputRate, "--input-rate", "lines per second", 1000000).value_or(limits.inputRate);
+  limits.inputBytes =
+      CountOption(options.inputBytes, "--input-bytes", "bytes per second", 1000000000).value_or(limits.inputBytes);
+  limits.maxPerAddress =
+      CountOption(options.maxPerAddress, "--max-per-address", "connections", 1000000).value_or(limits.maxPerAddress);
+  limits.connectRate = CountOption(options.connectRate, "--connect-rate", "connections per minute", 1000000)
+                           .value_or(limits.connectRate);
+  if (const std::optional<int> seconds = CountOption(options.loginTimeout, "--login-timeout", "seconds", 86400)) {
+    limits.loginTimeout = std::chrono::seconds(*seconds);
+  }
   return settings;
 }
 
@@ -270,14 +272,9 @@ int Host(const HostingSession::Plan& plan, const std::string& tokenKey, const Ro
   DebugLinePrinter printer(stdout);
   RoomHost host({[](std::string_view) { return true; },  // a signal stops without a question
                  [&printer](std::string line) { printer.HandOver(std::move(line)); },
-                 &CurrentDateTimeText});
+                 &CurrentDateTimeText},
+                settings.limits);
   host.SetListenAddress(settings.listenAddress);
-  if (settings.sendQueueLimit) host.SetSendQueueLimit(*settings.sendQueueLimit);
-  if (settings.inputRate) host.SetInputRate(*settings.inputRate);
-  if (settings.inputBytes) host.SetInputBytes(*settings.inputBytes);
-  if (settings.maxPerAddress) host.SetMaxPerAddress(*settings.maxPerAddress);
-  if (settings.connectRate) host.SetConnectRate(*settings.connectRate);
-  if (settings.loginTimeout) host.SetLoginTimeout(std::chrono::seconds(*settings.loginTimeout));
   if (bans) host.SetFileBans(std::move(*bans));
   // Declared after the host, so that the router's last lines still reach
   // it, and ended before it: the mapping is removed whatever ends the room.

@@ -89,7 +89,7 @@ struct RoomHost::Impl {
   // connect event until its departure, its roster entry.
   struct GuestSession;
 
-  explicit Impl(Callbacks givenCallbacks);
+  Impl(Callbacks givenCallbacks, const RoomLimits& limits);
 
   void ApplyListenPort();
   std::unique_ptr<GuestSession> TCPSvConnect(ServerConnection& connection);
@@ -101,8 +101,8 @@ struct RoomHost::Impl {
   void SendBoard(ServerConnection& connection);
   std::string Broadcast(std::string_view sender, std::string_view text, MessageForm form);
   void BroadcastRoster();
-  void SendGreeting(ServerConnection& connection, std::string_view text);
-  std::string GreetingLine(std::string_view text) const;
+  void SendGreeting(ServerConnection& connection);
+  std::string HostLine(std::string_view text) const;
   void TurnAway(ServerConnection& connection);
   bool RefusesBanned(const sockaddr_storage& peer);
   size_t KickWhere(const std::function<bool(const TSimpleClient&)>& match);
@@ -163,20 +163,15 @@ struct RoomHost::Impl::GuestSession final : ConnectionSession {
   std::unique_ptr<TSimpleClient> client;
 };
 
-RoomHost::Impl::Impl(Callbacks givenCallbacks)
+RoomHost::Impl::Impl(Callbacks givenCallbacks, const RoomLimits& limits)
     : callbacks(std::move(givenCallbacks)),
       TCPSv([this](ServerConnection& connection) { return TCPSvConnect(connection); },
             TcpServer::Events{
-                [this](Ending why) { return GreetingLine(RefusalText(why)); },
+                [this](Ending why) { return HostLine(RefusalText(why)); },
                 [this](const PeerAddress& peer, Ending why) { AddDebugLine(Joined(EndingText(why), peer.Text())); },
                 [this](const sockaddr_storage& peer) { return RefusesBanned(peer); },
-            }) {
-  TCPSv.SetInputRate(kDefaultInputRate, kInputBurst);
-  TCPSv.SetInputBytes(kDefaultInputBytes, kInputByteBurst);
-  TCPSv.SetMaxPerAddress(kDefaultMaxPerAddress);
-  TCPSv.SetConnectRate(kDefaultConnectRate);
-  TCPSv.SetFirstLineTimeout(kDefaultLoginTimeout);
-}
+            },
+            limits) {}
 
 void RoomHost::Impl::ApplyListenPort() { TCPSv.SetPort(ListenPort); }
 
@@ -195,7 +190,7 @@ std::unique_ptr<RoomHost::Impl::GuestSession> RoomHost::Impl::TCPSvConnect(Serve
     return nullptr;
   }
   try {
-    SendGreeting(connection, kGreeting);
+    SendGreeting(connection);
   } catch (...) {
     MutexLock lock(rosterLock);
     --arrivingGuests;
@@ -204,7 +199,7 @@ std::unique_ptr<RoomHost::Impl::GuestSession> RoomHost::Impl::TCPSvConnect(Serve
   auto guest = std::make_unique<GuestSession>(*this, connection);
   guest->client = std::make_unique<TSimpleClient>();
   guest->client->Name = kLoggingIn;
-  guest->client->Thread = &connection;
+  guest->client->Connection = &connection;
   guest->client->PeerSocket = connection.PeerSocketAddress();
   guest->client->Peer = PeerAddressText(guest->client->PeerSocket);
   uint64_t id;
@@ -393,12 +388,11 @@ void RoomHost::Impl::BroadcastRoster() {
   Broadcast(kHostVoice, Joined(kRosterPrefix, BuildRosterPayload(names)), MessageForm::kUnwrapped);
 }
 
-void RoomHost::Impl::SendGreeting(ServerConnection& connection, std::string_view text) {
-  TCPSv.WriteLine(connection, GreetingLine(text));
-}
+void RoomHost::Impl::SendGreeting(ServerConnection& connection) { TCPSv.WriteLine(connection, HostLine(kGreeting)); }
 
-// The encoded line of a text the host says to one connection.
-std::string RoomHost::Impl::GreetingLine(std::string_view text) const {
+// The encoded line of a text the host says to one connection: the greeting
+// or why it is turned away.
+std::string RoomHost::Impl::HostLine(std::string_view text) const {
   return EncodeString(ChatEntry(kHostVoice, callbacks.dateTimeText(), Trim(text)));
 }
 
@@ -406,7 +400,7 @@ std::string RoomHost::Impl::GreetingLine(std::string_view text) const {
 // guest could read any roster again: the connection is told, in the form
 // of the greeting, and ended once that line has gone out.
 void RoomHost::Impl::TurnAway(ServerConnection& connection) {
-  SendGreeting(connection, kRoomFull);
+  TCPSv.WriteLine(connection, HostLine(kRoomFull));
   TCPSv.CloseWhenSent(connection);
 }
 
@@ -433,7 +427,7 @@ size_t RoomHost::Impl::KickWhere(const std::function<bool(const TSimpleClient&)>
       if (client->Kicked || !match(*client)) continue;
       client->Kicked = true;
       // Listed, so its connection lives at least until its departure.
-      ending.push_back(client->Thread->shared_from_this());
+      ending.push_back(client->Connection->shared_from_this());
       lines.push_back("Kicked: " + EscapeControlBytes(client->Name) + " from " + client->Peer);
     }
   }
@@ -452,7 +446,8 @@ void RoomHost::Impl::AddDebugLine(std::string_view message) {
   callbacks.handOverDebugLine(DebugLine(callbacks.dateTimeText(), message));
 }
 
-RoomHost::RoomHost(Callbacks callbacks) : impl_(std::make_unique<Impl>(std::move(callbacks))) {}
+RoomHost::RoomHost(Callbacks callbacks, const RoomLimits& limits)
+    : impl_(std::make_unique<Impl>(std::move(callbacks), limits)) {}
 
 // The listener's destructor stops hosting and waits for every connection.
 RoomHost::~RoomHost() = default;
@@ -525,7 +520,7 @@ std::vector<RoomHost::Guest> RoomHost::Guests() const {
   std::vector<Guest> guests;
   MutexLock lock(impl_->rosterLock);
   for (const TSimpleClient* client : impl_->Clients) {
-    guests.push_back({client->Id, client->Name, client->Peer, client->Thread->Encrypted()});
+    guests.push_back({client->Id, client->Name, client->Peer, client->Connection->Encrypted()});
   }
   return guests;
 }
@@ -563,26 +558,5 @@ void RoomHost::SetFileBans(std::vector<BanRange> ranges) {
 }
 
 void RoomHost::AddDebugLine(std::string_view message) { impl_->AddDebugLine(message); }
-
-void RoomHost::SetSendQueueLimit(size_t bytes) { impl_->TCPSv.SetSendQueueLimit(bytes); }
-
-void RoomHost::SetStallLimit(std::chrono::milliseconds limit) { impl_->TCPSv.SetStallLimit(limit); }
-
-void RoomHost::SetInputRate(int linesPerSecond) { impl_->TCPSv.SetInputRate(linesPerSecond, kInputBurst); }
-
-void RoomHost::SetInputBytes(int bytesPerSecond) { impl_->TCPSv.SetInputBytes(bytesPerSecond, kInputByteBurst); }
-
-void RoomHost::SetMaxPerAddress(int connections) { impl_->TCPSv.SetMaxPerAddress(connections); }
-
-void RoomHost::SetConnectRate(int perMinute) { impl_->TCPSv.SetConnectRate(perMinute); }
-
-void RoomHost::SetLoginTimeout(std::chrono::seconds timeout) { impl_->TCPSv.SetFirstLineTimeout(timeout); }
-
-void RoomHost::TurnOffAddressLimits() {
-  SetMaxPerAddress(0);
-  SetConnectRate(0);
-  SetInputRate(0);
-  SetInputBytes(0);
-}
 
 }  // namespace yoriba

@@ -12,8 +12,8 @@
 // place), so a guest that reads slowly or not at all never holds the
 // others up: it is ended instead. One address (whatever number of
 // connections it opens) is held to a number of connections at once, a
-// connect rate, a login time and one shared input pace, so that it cannot
-// empty, lock or flood the room.
+// connect rate, a login time and one shared input pace (RoomLimits), so
+// that it cannot empty, lock or flood the room.
 //
 // The host may remove a guest (kick) and refuse its address, or a range
 // of addresses, from then on (ban); a removed guest departs like any other,
@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "host/ban_range.h"
+#include "net/room_limits.h"
 
 namespace yoriba {
 
@@ -49,7 +50,7 @@ class RoomHost {
     std::function<std::string()> dateTimeText;
   };
 
-  explicit RoomHost(Callbacks callbacks);
+  explicit RoomHost(Callbacks callbacks, const RoomLimits& limits = {});
   ~RoomHost();  // stops hosting without a question
   RoomHost(const RoomHost&) = delete;
   RoomHost& operator=(const RoomHost&) = delete;
@@ -112,43 +113,6 @@ class RoomHost {
   // The one local address (IPv4 or IPv6 literal) that the next Start
   // listens on; empty, as unless set, for every address.
   void SetListenAddress(std::string address);
-
-  // A guest further behind than this many bytes (written to it and not
-  // yet taken by its socket) departs (4 MiB unless set).
-  void SetSendQueueLimit(size_t bytes);
-  // A guest that has had lines waiting and taken no byte of them for this
-  // long departs (5 s unless set).
-  void SetStallLimit(std::chrono::milliseconds limit);
-  // The limits below apply to addresses that arrive after the call (an
-  // address that went and whose allowances have grown back arrives anew);
-  // 0 turns each off.
-  //
-  // The lines of all guests of one address are taken at most at this rate,
-  // after a burst of up to 100; what they send faster waits in their own
-  // sockets.
-  void SetInputRate(int linesPerSecond);
-  // Likewise their bytes, after a burst of 256 KiB.
-  void SetInputBytes(int bytesPerSecond);
-  // At most this many connections from one address at once; one more is
-  // told why and closed, without entering the room.
-  void SetMaxPerAddress(int connections);
-  // At most this many new connections from one address per minute, after a
-  // burst of 10; the others are refused the same way.
-  void SetConnectRate(int perMinute);
-  // A guest that has sent no nickname this long after connecting departs.
-  // Applies to connections accepted after the call.
-  void SetLoginTimeout(std::chrono::seconds timeout);
-  // For many guests from one address (tests, load): no per-address limit
-  // and no input pacing.
-  void TurnOffAddressLimits();
-
-  static constexpr int kDefaultInputRate = 20;
-  static constexpr int kInputBurst = 100;
-  static constexpr int kDefaultInputBytes = 32 * 1024;
-  static constexpr int kInputByteBurst = 256 * 1024;
-  static constexpr int kDefaultMaxPerAddress = 8;
-  static constexpr int kDefaultConnectRate = 30;
-  static constexpr std::chrono::seconds kDefaultLoginTimeout{30};
 
  private:
   struct Impl;

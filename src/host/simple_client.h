@@ -15,7 +15,7 @@ class ServerConnection;
 class TSimpleClient {
  public:
   std::string Name;  // "Logging In" until the nickname line arrives, then ListedNickname of it
-  ServerConnection* Thread = nullptr;  // not owned
+  ServerConnection* Connection = nullptr;  // not owned
   uint64_t Id = 0;                // unique for the life of the host
   std::string Peer;               // the guest's own address, "192.0.2.7" or "2001:db8::7"
   sockaddr_storage PeerSocket{};  // the same as a socket address

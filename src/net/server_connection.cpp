@@ -20,8 +20,8 @@ constexpr unsigned char kTlsHandshakeRecord = 0x16;
 }  // namespace
 
 ServerConnection::ServerConnection(int fd, PeerAddress peer, std::shared_ptr<InputPace> pace,
-                                   std::optional<std::chrono::steady_clock::time_point> firstLineDeadline)
-    : fd_(fd), peer_(peer), pace_(std::move(pace)), firstLineDeadline_(firstLineDeadline) {}
+                                   std::optional<std::chrono::steady_clock::time_point> loginDeadline)
+    : fd_(fd), peer_(peer), pace_(std::move(pace)), loginDeadline_(loginDeadline) {}
 
 ServerConnection::~ServerConnection() { ::close(fd_); }
 
@@ -29,7 +29,7 @@ bool ServerConnection::ReadLine(std::string& line) {
   for (;;) {
     switch (reader_.Next(line)) {
       case LineReader::Status::kLine:
-        firstLineDeadline_.reset();
+        loginDeadline_.reset();
         for (;;) {
           // The LF counts too: a flood of empty lines is not free.
           const LinePacer::Clock::duration wait = pace_->Take(LinePacer::Clock::now(), line.size() + 1);
@@ -45,7 +45,7 @@ bool ServerConnection::ReadLine(std::string& line) {
       case LineReader::Status::kNeedMore:
         break;
     }
-    if (firstLineDeadline_ && !AwaitFirstLine()) return false;
+    if (loginDeadline_ && !AwaitFirstLine()) return false;
     const ReceiveResult received =
         transport_ ? ReceiveInto(*transport_, reader_, false) : ReceiveInto(fd_, reader_, false);
     if (received != ReceiveResult::kData) return false;
@@ -55,7 +55,7 @@ bool ServerConnection::ReadLine(std::string& line) {
 bool ServerConnection::AwaitFirstLine() {
   if (transport_ && transport_->HasPending()) return true;
   for (;;) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*firstLineDeadline_ -
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*loginDeadline_ -
                                                                   std::chrono::steady_clock::now());
     if (left.count() <= 0) break;
     pollfd input{fd_, POLLIN, 0};
@@ -77,7 +77,7 @@ void ServerConnection::Close() {
 }
 
 ServerConnection::FirstByte ServerConnection::AwaitFirstByte() {
-  if (firstLineDeadline_ && !AwaitFirstLine()) return FirstByte::kNone;
+  if (loginDeadline_ && !AwaitFirstLine()) return FirstByte::kNone;
   for (;;) {
     unsigned char first = 0;
     const ssize_t peeked = recv(fd_, &first, 1, MSG_PEEK);
@@ -89,7 +89,7 @@ ServerConnection::FirstByte ServerConnection::AwaitFirstByte() {
 
 void ServerConnection::Secure(const std::function<std::unique_ptr<Transport>(
                                   int fd, std::optional<std::chrono::steady_clock::time_point> deadline)>& handshake) {
-  transport_ = handshake(fd_, firstLineDeadline_);
+  transport_ = handshake(fd_, loginDeadline_);
   secured_.store(transport_.get());
 }
 

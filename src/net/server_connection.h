@@ -43,9 +43,9 @@ class ServerConnection : public std::enable_shared_from_this<ServerConnection> {
  public:
   // pace: the input allowance shared with every connection of the same
   // address. A connection that has not sent a whole line by
-  // firstLineDeadline (when given) is closed.
+  // loginDeadline (when given) is closed.
   ServerConnection(int fd, PeerAddress peer, std::shared_ptr<InputPace> pace,
-                   std::optional<std::chrono::steady_clock::time_point> firstLineDeadline = std::nullopt);
+                   std::optional<std::chrono::steady_clock::time_point> loginDeadline = std::nullopt);
   ~ServerConnection();  // closes the descriptor
   ServerConnection(const ServerConnection&) = delete;
   ServerConnection& operator=(const ServerConnection&) = delete;
@@ -109,7 +109,7 @@ class ServerConnection : public std::enable_shared_from_this<ServerConnection> {
   friend class TcpServer;         // lists it with a writer and its outbox
   friend class ConnectionWriter;  // sends to its descriptor or session
 
-  // Waits for input until the first-line deadline; false when it passed.
+  // Waits for input until the login deadline; false when it passed.
   bool AwaitFirstLine();
 
   const int fd_;
@@ -127,7 +127,7 @@ class ServerConnection : public std::enable_shared_from_this<ServerConnection> {
   // Only the own thread reads.
   LineReader reader_;
   const std::shared_ptr<InputPace> pace_;
-  std::optional<std::chrono::steady_clock::time_point> firstLineDeadline_;  // cleared by the first line
+  std::optional<std::chrono::steady_clock::time_point> loginDeadline_;  // cleared by the first line
 
   // Set once by the own thread before the hold is let go (owned here,
   // published to the writer and to Close through secured_).

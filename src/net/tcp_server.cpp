@@ -131,10 +131,21 @@ uint16_t PortOf(int fd) {
 
 }  // namespace
 
-TcpServer::TcpServer(Connect connect, Events events)
-    : connect_(std::move(connect)), events_(std::move(events)) {
+TcpServer::TcpServer(Connect connect, Events events, const RoomLimits& limits)
+    : connect_(std::move(connect)),
+      sendQueueLimit_(limits.sendQueueLimit),
+      loginTimeout_(limits.loginTimeout),
+      events_(std::move(events)) {
+  {
+    MutexLock lock(addressLock_);
+    addresses_.SetSettings({limits.maxPerAddress, limits.connectRate, limits.inputRate, limits.inputBurst,
+                            limits.inputBytes, limits.inputByteBurst});
+  }
   const size_t writers = std::max(1u, std::thread::hardware_concurrency());
-  for (size_t i = 0; i < writers; ++i) writers_.push_back(std::make_unique<ConnectionWriter>(log_));
+  for (size_t i = 0; i < writers; ++i) {
+    writers_.push_back(std::make_unique<ConnectionWriter>(log_));
+    writers_.back()->SetStallLimit(limits.stallLimit);
+  }
   spareFd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
 }
 
@@ -147,36 +158,6 @@ TcpServer::~TcpServer() {
   }
   JoinFinishedThreads();
   if (spareFd_ >= 0) ::close(spareFd_);
-}
-
-void TcpServer::SetInputRate(int linesPerSecond, int burst) {
-  MutexLock lock(addressLock_);
-  limits_.linesPerSecond = linesPerSecond;
-  limits_.lineBurst = burst;
-  addresses_.SetSettings(limits_);
-}
-
-void TcpServer::SetInputBytes(int bytesPerSecond, int burst) {
-  MutexLock lock(addressLock_);
-  limits_.bytesPerSecond = bytesPerSecond;
-  limits_.byteBurst = burst;
-  addresses_.SetSettings(limits_);
-}
-
-void TcpServer::SetMaxPerAddress(int connections) {
-  MutexLock lock(addressLock_);
-  limits_.maxConnections = connections;
-  addresses_.SetSettings(limits_);
-}
-
-void TcpServer::SetConnectRate(int perMinute) {
-  MutexLock lock(addressLock_);
-  limits_.connectsPerMinute = perMinute;
-  addresses_.SetSettings(limits_);
-}
-
-void TcpServer::SetStallLimit(std::chrono::milliseconds limit) {
-  for (const std::unique_ptr<ConnectionWriter>& writer : writers_) writer->SetStallLimit(limit);
 }
 
 void TcpServer::SwitchOn() {
@@ -317,12 +298,10 @@ void TcpServer::StartConnection(int fd, const PeerAddress& peer, std::shared_ptr
   const int noDelay = 1;
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
   setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kSendBufferBytes, sizeof kSendBufferBytes);
-  std::optional<std::chrono::steady_clock::time_point> firstLineDeadline;
-  if (const long long timeoutMs = firstLineTimeoutMs_.load(); timeoutMs > 0) {
-    firstLineDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  }
+  std::optional<std::chrono::steady_clock::time_point> loginDeadline;
+  if (loginTimeout_.count() > 0) loginDeadline = std::chrono::steady_clock::now() + loginTimeout_;
   auto start = std::make_unique<ConnectionStart>(ConnectionStart{
-      *this, std::make_shared<ServerConnection>(fd, peer, std::move(pace), firstLineDeadline)});
+      *this, std::make_shared<ServerConnection>(fd, peer, std::move(pace), loginDeadline)});
   ServerConnection& connection = *start->connection;
   if (secure_) connection.outbox_.Hold();
   {
@@ -452,7 +431,7 @@ void TcpServer::JoinFinishedThreads() {
 void TcpServer::WriteLine(ServerConnection& connection, std::string_view text) {
   MutexLock lock(connectionsLock_);
   if (!connection.Open()) throw SocketErrorFromErrno(EPIPE);
-  switch (connection.outbox_.Add(text, log_.End(), sendQueueLimit_.load())) {
+  switch (connection.outbox_.Add(text, log_.End(), sendQueueLimit_)) {
     case ConnectionOutbox::Added::kAdded:
       writers_[connection.writer_]->Tell();
       break;
@@ -470,7 +449,7 @@ void TcpServer::WriteLineToAll(std::string_view text) {
   // looked at whenever a block fills, not at every line.
   if (log_.Append(text)) {
     const uint64_t end = log_.End();
-    const size_t limit = sendQueueLimit_.load();
+    const size_t limit = sendQueueLimit_;
     for (const std::shared_ptr<ServerConnection>& connection : connections_) {
       if (connection->Open() && connection->outbox_.Behind(end) > limit) EndTooFarBehind(*connection);
     }

@@ -48,6 +48,7 @@
 #include "net/broadcast_log.h"
 #include "net/connection_writer.h"
 #include "net/peer_address.h"
+#include "net/room_limits.h"
 #include "net/server_connection.h"
 #include "net/socket_error.h"
 #include "net/thread_annotations.h"
@@ -91,10 +92,19 @@ class TcpServer {
   using SecureHandshake = std::function<std::unique_ptr<Transport>(
       int fd, std::optional<std::chrono::steady_clock::time_point> deadline)>;
 
-  static constexpr size_t kDefaultSendQueueLimit = 4 * 1024 * 1024;
-  static constexpr std::chrono::milliseconds kDefaultStallLimit{5000};
-
-  explicit TcpServer(Connect connect, Events events = {});
+  // Every connection is held to limits: a connection further behind than
+  // its send-queue limit (looked at whenever 64 KiB more were written to
+  // all), or stalled for the stall limit, is closed and stopped; one that
+  // sends no whole line within the login timeout is closed. Each address is
+  // held to the rest (AddressLimits).
+  explicit TcpServer(Connect connect, Events events = {}, const RoomLimits& limits = QueueLimitsOnly());
+  // The room's send-queue and stall limits, no login timeout and no limit
+  // per address.
+  static RoomLimits QueueLimitsOnly() {
+    RoomLimits limits = RoomLimits().WithoutAddressLimits();
+    limits.loginTimeout = std::chrono::milliseconds::zero();
+    return limits;
+  }
   // Switches off; when connections outlive the stop, waits for them, since
   // their threads still use this object.
   ~TcpServer();
@@ -132,34 +142,6 @@ class TcpServer {
   bool Active() const { return active_.load(); }
   // The port actually listened on by the last switch-on.
   uint16_t BoundPort() const { return boundPort_.load(); }
-
-  // A connection further behind than this many bytes (of what was written
-  // to it and has not gone to its socket) is closed and stopped (4 MiB by
-  // default); it is looked at whenever 64 KiB more were written to all.
-  void SetSendQueueLimit(size_t bytes) { sendQueueLimit_.store(bytes); }
-  // A connection that has had bytes waiting and its socket has taken none
-  // for this long is closed and stopped (5 s by default).
-  void SetStallLimit(std::chrono::milliseconds limit);
-  // Connections accepted from now on have their lines read at most at this
-  // rate, with bursts of up to burst lines; 0 reads them as they come.
-  // Every limit below applies to addresses first seen from now on (an
-  // address is forgotten once it has no connection and every allowance it
-  // used has grown back); 0 turns a limit off, and all are off unless set.
-  //
-  // The lines of all connections of one address are taken at most at this
-  // rate, with bursts of up to burst lines.
-  void SetInputRate(int linesPerSecond, int burst) EXCLUDES(addressLock_);
-  // Likewise their bytes, each line counted with its LF.
-  void SetInputBytes(int bytesPerSecond, int burst) EXCLUDES(addressLock_);
-  // At most this many connections from one address at once.
-  void SetMaxPerAddress(int connections) EXCLUDES(addressLock_);
-  // At most this many new connections from one address per minute, after a
-  // burst of AddressLimits::kConnectBurst.
-  void SetConnectRate(int perMinute) EXCLUDES(addressLock_);
-  // A connection that has not sent a whole line this long after its
-  // accept is closed; zero: no deadline. Applies to connections accepted
-  // from now on.
-  void SetFirstLineTimeout(std::chrono::milliseconds timeout) { firstLineTimeoutMs_.store(timeout.count()); }
 
   // TLS for connections accepted from the next switch-on: each is held
   // until its first byte; a TLS handshake is served with handshake, any
@@ -213,8 +195,8 @@ class TcpServer {
   std::atomic<int32_t> port_{0};
   std::atomic<bool> active_{false};
   std::atomic<uint16_t> boundPort_{0};
-  std::atomic<size_t> sendQueueLimit_{kDefaultSendQueueLimit};
-  std::atomic<long long> firstLineTimeoutMs_{0};
+  const size_t sendQueueLimit_;
+  const std::chrono::milliseconds loginTimeout_;
   const Events events_;
   // Set while inactive; read by the accepting and connection threads.
   SecureHandshake secure_;
@@ -223,7 +205,6 @@ class TcpServer {
   // The address lock: guards addresses_. Taken alone, by the accepting
   // thread and by a connection's thread as it is released.
   Mutex addressLock_;
-  AddressLimits::Settings limits_ GUARDED_BY(addressLock_);
   AddressLimits addresses_ GUARDED_BY(addressLock_);
 
   // Listen address, listening socket and accepting thread: used by the

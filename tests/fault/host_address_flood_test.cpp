@@ -194,7 +194,7 @@ TEST(HostAddressFloodTest, BurstsFromSeveralConnectionsOfOneAddressEndNoHonestRe
   ASSERT_TRUE(WaitUntil([&] { return host->RosterNames().size() == 2; }));
 
   // Eight connections, each with 100 lines of 16 KB waiting to be taken.
-  constexpr int kBursters = RoomHost::kDefaultMaxPerAddress;
+  constexpr int kBursters = RoomLimits().maxPerAddress;
   const std::string line = EncodeString(std::string(12000, 'b')) + "\r\n";
   std::string burst;
   for (int i = 0; i < 100; ++i) burst += line;

@@ -40,7 +40,7 @@ std::string Nickname(size_t guest) { return "guest" + std::to_string(guest); }
 
 class Room {
  public:
-  Room() : host_(StartHost(kStallLimit)), swarm_(host_->BoundPort()), random_(20240102) {}
+  Room() : host_(StartHost(CrowdLimits(kStallLimit))), swarm_(host_->BoundPort()), random_(20240102) {}
 
   RoomHost& Host() { return *host_; }
   GuestSwarm& Swarm() { return swarm_; }

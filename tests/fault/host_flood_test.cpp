@@ -38,7 +38,7 @@ TEST(HostFloodTest, OverlongLinesGarbageAndEndlessBytesEndOnlyTheirSenders) {
   constexpr size_t kChatters = 20;
   constexpr size_t kEach = 10;  // guests of each flooding kind
   constexpr int kLinesPerChatter = 10;
-  auto host = StartHost(kStallLimit);
+  auto host = StartHost(CrowdLimits(kStallLimit));
   GuestSwarm swarm(host->BoundPort());
 
   const size_t chatters = swarm.Arrive(kChatters, [](size_t g) { return Named("chatter", g); }, 20s);
@@ -150,12 +150,13 @@ TEST(HostFloodTest, OverlongLinesGarbageAndEndlessBytesEndOnlyTheirSenders) {
 TEST(HostFloodTest, GuestThatNeverReadsDepartsWhileTheOthersKeepReceiving) {
   constexpr size_t kReaders = 10;
   constexpr int kLinesPerReader = 100;
-  auto host = StartHost(kStallLimit);
   // The whole chat, 8 MB for each reader, is sent at once, and this
   // one-thread swarm may read a guest several megabytes late under a
   // sanitizer: here only the stall may end a guest (the queue limit has
   // tests of its own).
-  host->SetSendQueueLimit(256 * 1024 * 1024);
+  RoomLimits limits = CrowdLimits(kStallLimit);
+  limits.sendQueueLimit = 256 * 1024 * 1024;
+  auto host = StartHost(limits);
   GuestSwarm swarm(host->BoundPort());
 
   const size_t readers = swarm.Arrive(kReaders, [](size_t g) { return Named("reader", g); }, 20s);

@@ -52,7 +52,7 @@ size_t Count(const GuestSwarm& swarm, size_t guest, const std::string& text) {
 }
 
 TEST(HostFullRoomTest, TheGuestThatWouldOverflowTheRosterIsTurnedAwayAndTheNextFitsOnceOneLeaves) {
-  const auto host = StartHost(kStallLimit);
+  const auto host = StartHost(CrowdLimits(kStallLimit));
   GuestSwarm swarm(host->BoundPort());
 
   std::vector<std::string> names;

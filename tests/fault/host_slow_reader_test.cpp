@@ -172,8 +172,9 @@ class Chat {
 // for it fills, then its queue; 5 s after its socket took its last byte it
 // departs. The talk meanwhile never pauses for anyone.
 TEST(HostSlowReaderTest, AStoppedReaderDepartsFiveSecondsAfterItsLastProgressAndNobodyWaits) {
-  auto host = StartHost(5s);
-  host->SetSendQueueLimit(256 * 1024 * 1024);  // only the stall may end it
+  RoomLimits limits = CrowdLimits(5s);
+  limits.sendQueueLimit = 256 * 1024 * 1024;  // only the stall may end it
+  auto host = StartHost(limits);
   GuestSwarm swarm(host->BoundPort());
   const size_t talkers = swarm.Arrive(3, [](size_t g) { return "talker" + std::to_string(g); }, 20s);
   const size_t filling = swarm.Arrive(1, [](size_t) { return "filler"; }, 20s);
@@ -229,8 +230,9 @@ TEST(HostSlowReaderTest, AStoppedReaderDepartsFiveSecondsAfterItsLastProgressAnd
 // A guest that reads 1 KB a second while the others talk in long lines:
 // once its queue passes the limit it departs; nobody waits for it meanwhile.
 TEST(HostSlowReaderTest, ASlowReaderDepartsWhenItsQueuePassesTheLimitAndNobodyWaits) {
-  auto host = StartHost(60s);  // only the limit may end it
-  host->SetSendQueueLimit(1024 * 1024);
+  RoomLimits limits = CrowdLimits(60s);  // only the limit may end it
+  limits.sendQueueLimit = 1024 * 1024;
+  auto host = StartHost(limits);
   GuestSwarm swarm(host->BoundPort());
   const size_t talkers = swarm.Arrive(3, [](size_t g) { return "talker" + std::to_string(g); }, 20s);
   const size_t filling = swarm.Arrive(1, [](size_t) { return "filler"; }, 20s);
@@ -272,8 +274,9 @@ TEST(HostSlowReaderTest, ASlowReaderDepartsWhenItsQueuePassesTheLimitAndNobodyWa
 // hears of a departure) and their memory is given back.
 TEST(HostSlowReaderTest, StoppingWithFullQueuesEndsEveryConnectionAndGivesTheMemoryBack) {
   constexpr size_t kStopped = 8;
-  auto host = StartHost(60s);
-  host->SetSendQueueLimit(256 * 1024 * 1024);  // nothing may end them before the stop
+  RoomLimits limits = CrowdLimits(60s);
+  limits.sendQueueLimit = 256 * 1024 * 1024;  // nothing may end them before the stop
+  auto host = StartHost(limits);
   GuestSwarm swarm(host->BoundPort());
   const size_t readers = swarm.Arrive(2, [](size_t g) { return "reader" + std::to_string(g); }, 20s);
   std::vector<size_t> stopped;
@@ -363,9 +366,9 @@ TEST(HostSlowReaderTest, StoppingWithFullQueuesEndsEveryConnectionAndGivesTheMem
 // others' talk goes on without waiting behind them.
 TEST(HostSlowReaderTest, AFlooderIsTakenAtTheInputRateAndTheTalkGoesOn) {
   constexpr int kRate = 50;
-  constexpr int kBurst = RoomHost::kInputBurst;
+  constexpr int kBurst = RoomLimits().inputBurst;
   constexpr int kFlood = 250;
-  auto host = StartHost(kStallLimit, kRate);
+  auto host = StartHost(CrowdLimits(kStallLimit, kRate));
   GuestSwarm swarm(host->BoundPort());
   const size_t talker = swarm.Arrive(1, [](size_t) { return "talker0"; }, 20s);
   const size_t readers = swarm.Arrive(2, [](size_t g) { return "reader" + std::to_string(g); }, 20s);

@@ -39,7 +39,7 @@ TEST(HostStopTest, StoppingWithFiveHundredGuestsEndsEveryConnectionWithinFiveSec
   size_t busyThreads = 0;
   double stopSeconds = 0;
   {
-    auto host = StartHost(kStallLimit);
+    auto host = StartHost(CrowdLimits(kStallLimit));
     GuestSwarm swarm(host->BoundPort());
     // Half of them log in; the other half stay listed as "Logging In".
     swarm.Arrive(kGuests, [](size_t g) { return g % 2 == 0 ? "guest" + std::to_string(g) : std::string(); },

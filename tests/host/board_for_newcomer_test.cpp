@@ -37,11 +37,18 @@ std::string Piece(int number) {
   return piece;
 }
 
+// The room's own limits, but its guests may send lines as fast as they come.
+RoomLimits Unpaced() {
+  RoomLimits limits;
+  limits.inputRate = 0;
+  return limits;
+}
+
 class BoardForNewcomerTest : public testing::Test {
  protected:
   BoardForNewcomerTest()
-      : host(RoomHost::Callbacks{[](std::string_view) { return true; }, [](std::string) {}, [] { return kNow; }}) {
-    host.SetInputRate(0);
+      : host(RoomHost::Callbacks{[](std::string_view) { return true; }, [](std::string) {}, [] { return kNow; }},
+             Unpaced()) {
     host.Start(0, "127.0.0.1", kDefaultTokenKey);
   }
 

@@ -108,8 +108,8 @@ class DrawRelayTest : public testing::Test {
                                    std::lock_guard lock(debugLock);
                                    debugLines.push_back(std::move(line));
                                  },
-                                 [] { return kNow; }}) {
-    host.TurnOffAddressLimits();
+                                 [] { return kNow; }},
+             RoomLimits().WithoutAddressLimits()) {
     host.Start(0, "127.0.0.1", kDefaultTokenKey);
   }
 

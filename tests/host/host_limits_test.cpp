@@ -26,32 +26,32 @@ using namespace test;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-class HostLimitsTest : public testing::Test, protected RecordedRoom {
- protected:
-  HostLimitsTest() {
-    host.TurnOffAddressLimits();  // each test turns on what it is about
-  }
-};
+// No limits per address but the one a test is about.
+RoomLimits Only(void (*turnOn)(RoomLimits&)) {
+  RoomLimits limits = RoomLimits().WithoutAddressLimits();
+  turnOn(limits);
+  return limits;
+}
 
-TEST_F(HostLimitsTest, AConnectionOverThePerAddressLimitIsToldWhyAndNothingReachesTheRoom) {
-  host.SetMaxPerAddress(2);
-  Start();
-  auto observer = LogIn("127.0.0.1", "Observer");
-  auto first = LogIn("127.0.0.2", "A");
-  auto second = LogIn("127.0.0.2", "B");
+TEST(HostLimitsTest, AConnectionOverThePerAddressLimitIsToldWhyAndNothingReachesTheRoom) {
+  RecordedRoom room(Only([](RoomLimits& limits) { limits.maxPerAddress = 2; }));
+  room.Start();
+  auto observer = room.LogIn("127.0.0.1", "Observer");
+  auto first = room.LogIn("127.0.0.2", "A");
+  auto second = room.LogIn("127.0.0.2", "B");
   for (int extra = 0; extra < 3; ++extra) {
     SCOPED_TRACE(extra);
-    auto refused = Connect("127.0.0.2");
+    auto refused = room.Connect("127.0.0.2");
     EXPECT_EQ(refused->ReadLine(), Entry(kHostVoice, kTooManyFromAddress));
     int skipped = -1;
     EXPECT_TRUE(refused->WaitClosed(kWait, &skipped));
     EXPECT_EQ(skipped, 0);
   }
-  EXPECT_EQ(host.RosterNames(), (std::vector<std::string>{"Observer", "A", "B"}));
+  EXPECT_EQ(room.host.RosterNames(), (std::vector<std::string>{"Observer", "A", "B"}));
 
   // Another machine gets in at once, and the room heard of nobody between.
   const Clock::time_point knocked = Clock::now();
-  auto newcomer = Connect("127.0.0.3");
+  auto newcomer = room.Connect("127.0.0.3");
   EXPECT_EQ(newcomer->ReadLine(), Greeting());
   newcomer->SendLine("C");
   EXPECT_EQ(newcomer->ReadLine(), Arrival("C"));
@@ -64,7 +64,7 @@ TEST_F(HostLimitsTest, AConnectionOverThePerAddressLimitIsToldWhyAndNothingReach
   EXPECT_EQ(observer->ReadLine(), Arrival("C"));
   EXPECT_EQ(observer->ReadLine(), Roster({"Observer", "A", "B", "C"}));
   // One line for the operator, however many were refused within the minute.
-  EXPECT_EQ(DebugLinesWith("Refused: too many connections from 127.0.0.2"), 1u);
+  EXPECT_EQ(room.DebugLinesWith("Refused: too many connections from 127.0.0.2"), 1u);
 
   // Once one of them has gone, the address may connect again. Its place is
   // given back as its connection's thread finishes, just after the
@@ -76,7 +76,7 @@ TEST_F(HostLimitsTest, AConnectionOverThePerAddressLimitIsToldWhyAndNothingReach
   // place back: knock until the place is free.
   std::optional<std::string> answer;
   EXPECT_TRUE(WaitUntil([&] {
-    answer = Connect("127.0.0.2")->ReadLine();
+    answer = room.Connect("127.0.0.2")->ReadLine();
     return answer != Entry(kHostVoice, kTooManyFromAddress);
   }));
   EXPECT_EQ(answer, Greeting());
@@ -84,37 +84,37 @@ TEST_F(HostLimitsTest, AConnectionOverThePerAddressLimitIsToldWhyAndNothingReach
 
 // Ten connections at once, then one each two seconds: closing them does not
 // give the allowance back.
-TEST_F(HostLimitsTest, ConnectingFasterThanTheRateIsRefusedAndReconnectingDoesNotRefillIt) {
-  host.SetConnectRate(30);
-  Start();
+TEST(HostLimitsTest, ConnectingFasterThanTheRateIsRefusedAndReconnectingDoesNotRefillIt) {
+  RecordedRoom room(Only([](RoomLimits& limits) { limits.connectRate = 30; }));
+  room.Start();
   // Each stays until all are in: a departure broadcast meanwhile could
   // reach a newcomer before its greeting, as the host lists a connection
   // from its accept on.
   std::vector<std::unique_ptr<TestClient>> guests;
   for (int i = 0; i < 10; ++i) {
-    guests.push_back(Connect("127.0.0.2"));
+    guests.push_back(room.Connect("127.0.0.2"));
     ASSERT_EQ(guests.back()->ReadLine(), Greeting()) << i;
   }
   guests.clear();
-  ASSERT_TRUE(WaitUntil([&] { return host.RosterNames().empty(); }));
+  ASSERT_TRUE(WaitUntil([&] { return room.host.RosterNames().empty(); }));
   for (int i = 0; i < 2; ++i) {
-    auto refused = Connect("127.0.0.2");
+    auto refused = room.Connect("127.0.0.2");
     EXPECT_EQ(refused->ReadLine(), Entry(kHostVoice, kConnectingTooFast)) << i;
     EXPECT_TRUE(refused->WaitClosed());
   }
-  auto other = Connect("127.0.0.3");
+  auto other = room.Connect("127.0.0.3");
   EXPECT_EQ(other->ReadLine(), Greeting());
-  EXPECT_TRUE(WaitForDebugLine("Refused: connecting too often from 127.0.0.2"));
+  EXPECT_TRUE(room.WaitForDebugLine("Refused: connecting too often from 127.0.0.2"));
 }
 
-TEST_F(HostLimitsTest, AConnectionSilentPastTheLoginTimeIsEndedAndANicknameInTimeIsNot) {
-  host.SetLoginTimeout(1s);
-  Start();
-  auto observer = LogIn("127.0.0.1", "Observer");
+TEST(HostLimitsTest, AConnectionSilentPastTheLoginTimeIsEndedAndANicknameInTimeIsNot) {
+  RecordedRoom room(Only([](RoomLimits& limits) { limits.loginTimeout = 1s; }));
+  room.Start();
+  auto observer = room.LogIn("127.0.0.1", "Observer");
   const Clock::time_point connected = Clock::now();
-  auto silent = Connect("127.0.0.2");
+  auto silent = room.Connect("127.0.0.2");
   ASSERT_EQ(silent->ReadLine(), Greeting());
-  auto late = Connect("127.0.0.3");
+  auto late = room.Connect("127.0.0.3");
   ASSERT_EQ(late->ReadLine(), Greeting());
   std::this_thread::sleep_for(500ms);
   late->SendLine("Late");
@@ -128,7 +128,7 @@ TEST_F(HostLimitsTest, AConnectionSilentPastTheLoginTimeIsEndedAndANicknameInTim
   // It departs like any guest that leaves before its nickname.
   EXPECT_EQ(observer->ReadLine(), Departure(kLoggingIn));
   EXPECT_EQ(observer->ReadLine(), Roster({"Observer", "Late"}));
-  EXPECT_TRUE(WaitForDebugLine("Ended: no nickname within the login time from 127.0.0.2"));
+  EXPECT_TRUE(room.WaitForDebugLine("Ended: no nickname within the login time from 127.0.0.2"));
 
   std::this_thread::sleep_for(1s);  // well past the deadline of the others
   late->SendLine("still here");
@@ -143,10 +143,11 @@ TEST_F(HostLimitsTest, AConnectionSilentPastTheLoginTimeIsEndedAndANicknameInTim
 
 // A text of 12285 bytes is the longest a guest can send, but wrapped in its
 // chat entry it makes a line that every guest would drop.
-TEST_F(HostLimitsTest, AnEntryLongerThanAGuestReadsIsNotRelayed) {
-  Start();
-  auto taro = LogIn("127.0.0.1", "Taro");
-  auto reader = LogIn("127.0.0.2", "Reader");
+TEST(HostLimitsTest, AnEntryLongerThanAGuestReadsIsNotRelayed) {
+  RecordedRoom room(RoomLimits().WithoutAddressLimits());
+  room.Start();
+  auto taro = room.LogIn("127.0.0.1", "Taro");
+  auto reader = room.LogIn("127.0.0.2", "Reader");
   EXPECT_EQ(taro->ReadLine(), Arrival("Reader"));
   EXPECT_TRUE(taro->ReadLine());
   const std::string longest(12285, 'x');
@@ -155,14 +156,14 @@ TEST_F(HostLimitsTest, AnEntryLongerThanAGuestReadsIsNotRelayed) {
   taro->SendLine(fits);
   for (TestClient* guest : {taro.get(), reader.get()}) EXPECT_EQ(guest->ReadLine(), Entry("Taro", fits));
   const std::string expected = kNow + " Line from Taro not relayed: ";
-  const std::vector<std::string> lines = DebugLines();
+  const std::vector<std::string> lines = room.DebugLines();
   EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
                           [&](const std::string& line) { return line.rfind(expected, 0) == 0; }));
 }
 
 // A guest that reads nothing is ended by the host, on either ground, and
 // the operator reads which address and why.
-TEST_F(HostLimitsTest, TheOperatorReadsWhichGuestTheHostEndedAndWhy) {
+TEST(HostLimitsTest, TheOperatorReadsWhichGuestTheHostEndedAndWhy) {
   struct Case {
     const char* name;
     size_t queueLimit;
@@ -175,10 +176,10 @@ TEST_F(HostLimitsTest, TheOperatorReadsWhichGuestTheHostEndedAndWhy) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    RecordedRoom room;  // a room of its own per case, with its own limits
-    room.host.TurnOffAddressLimits();
-    room.host.SetSendQueueLimit(c.queueLimit);
-    room.host.SetStallLimit(c.stallLimit);
+    RoomLimits limits = RoomLimits().WithoutAddressLimits();
+    limits.sendQueueLimit = c.queueLimit;
+    limits.stallLimit = c.stallLimit;
+    RecordedRoom room(limits);  // a room of its own per case, with its own limits
     room.Start();
     TestClient talker(room.host.BoundPort());
     talker.SendLine("Talker");

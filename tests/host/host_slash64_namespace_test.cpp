@@ -130,9 +130,9 @@ TEST(HostSlash64NamespaceTest, GuestsOfOneSlash64ShareTheLimitAndTheBanAndAnothe
   // stays where it was.
   std::thread inside([&network] {
     ASSERT_TRUE(network.Enter());
-    RoomHost host({[](std::string_view) { return true; }, [](std::string) {}, [] { return kNow; }});
-    host.TurnOffAddressLimits();
-    host.SetMaxPerAddress(1);
+    RoomLimits limits = RoomLimits().WithoutAddressLimits();
+    limits.maxPerAddress = 1;
+    RoomHost host({[](std::string_view) { return true; }, [](std::string) {}, [] { return kNow; }}, limits);
     host.Start(0, "", kDefaultTokenKey);
     const uint16_t port = host.BoundPort();
 

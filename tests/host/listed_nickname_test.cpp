@@ -72,10 +72,7 @@ const Case kCases[] = {
 
 class ListedNicknameTest : public testing::Test, protected RecordedRoom {
  protected:
-  ListedNicknameTest() {
-    host.TurnOffAddressLimits();
-    Start();
-  }
+  ListedNicknameTest() : RecordedRoom(RoomLimits().WithoutAddressLimits()) { Start(); }
 };
 
 TEST_F(ListedNicknameTest, EveryoneSeesTheSameOneLineNameOfAtMost64Bytes) {

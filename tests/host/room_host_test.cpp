@@ -35,6 +35,16 @@ const std::string kTaro = "\x91\xbe\x98\x59";  // 太郎
 
 class RoomHostTest : public testing::Test {
  protected:
+  // The stall limit is short enough that a stuck guest departs soon, long
+  // enough that a guest read by a busy test never stalls that long. The
+  // tests speak faster than anyone types, all from one address: the limits
+  // per address have tests of their own.
+  static RoomLimits Limits() {
+    RoomLimits limits = RoomLimits().WithoutAddressLimits();
+    limits.stallLimit = milliseconds(1000);
+    return limits;
+  }
+
   RoomHostTest() { host = MakeHost(); }
 
   std::unique_ptr<RoomHost> MakeHost() {
@@ -47,13 +57,8 @@ class RoomHostTest : public testing::Test {
         [this] {
           ++dateTimeCalls;
           return kNow;
-        }});
-    // Short enough that a stuck guest departs soon, long enough that a
-    // guest read by a busy test never stalls that long. The tests speak
-    // faster than anyone types, all from one address: the limits per
-    // address have tests of their own.
-    made->SetStallLimit(milliseconds(1000));
-    made->TurnOffAddressLimits();
+        }},
+        Limits());
     return made;
   }
 

@@ -59,16 +59,16 @@ class TlsGuest {
 class TlsRoomTest : public test::TwoHostKeysTest {
  protected:
   // A room on 127.0.0.1 with TLS on, its debug lines kept.
-  std::unique_ptr<RoomHost> StartTlsHost(bool refusePlain) {
+  std::unique_ptr<RoomHost> StartTlsHost(bool refusePlain,
+                                         const RoomLimits& limits = RoomLimits().WithoutAddressLimits()) {
     auto host = std::make_unique<RoomHost>(RoomHost::Callbacks{
         [](std::string_view) { return true; },
         [this](std::string line) {
           std::lock_guard lock(linesLock_);
           debugLines_.push_back(std::move(line));
         },
-        [] { return std::string(test::kNow); }});
-    host->TurnOffAddressLimits();
-    host->SetInputRate(0);
+        [] { return std::string(test::kNow); }},
+        limits);
     host->UseTls(key_, refusePlain);
     host->Start(0, "127.0.0.1", kDefaultTokenKey);
     return host;
@@ -219,8 +219,9 @@ TEST_F(TlsRoomTest, StopEndsTlsGuestsInTime) {
 }
 
 TEST_F(TlsRoomTest, ATlsGuestThatStopsReadingIsEndedAndTheOthersGetEveryLine) {
-  const std::unique_ptr<RoomHost> host = StartTlsHost(false);
-  host->SetStallLimit(milliseconds(500));
+  RoomLimits limits = RoomLimits().WithoutAddressLimits();
+  limits.stallLimit = milliseconds(500);
+  const std::unique_ptr<RoomHost> host = StartTlsHost(false, limits);
   const uint16_t port = host->BoundPort();
 
   TlsGuest stuck(port, key_->fingerprint);

@@ -117,13 +117,13 @@ void ReadStep(ServerConnection& connection, EventLog& log) {
 
 class TcpServerTest : public testing::Test {
  protected:
-  // Switches on at a port of the system's choice with the given events;
-  // missing events log their names (onExecute does a read step).
-  void SwitchOn(Events events = {}) {
+  // Switches on at a port of the system's choice with the given events and
+  // limits; missing events log their names (onExecute does a read step).
+  void SwitchOn(Events events = {}, const RoomLimits& limits = TcpServer::QueueLimitsOnly()) {
     if (!events.onConnect) events.onConnect = [this](ServerConnection&) { log.Add("connect"); };
     if (!events.onExecute) events.onExecute = [this](ServerConnection& c) { ReadStep(c, log); };
     if (!events.onDisconnect) events.onDisconnect = [this](ServerConnection&) { log.Add("disconnect"); };
-    server = std::make_unique<TcpServer>(ConnectWith(std::move(events)));
+    server = std::make_unique<TcpServer>(ConnectWith(std::move(events)), TcpServer::Events{}, limits);
     server->SetPort(0);
     server->SwitchOn();
     ASSERT_TRUE(server->Active());
@@ -365,9 +365,10 @@ int WriteUntilOneIsEnded(TcpServer& server, TestClient& reader, int maxLines) {
 }
 
 TEST_F(TcpServerTest, AConnectionWhoseQueuePassesTheLimitIsEndedAlone) {
-  SwitchOn();
-  server->SetStallLimit(std::chrono::minutes(10));  // only the limit can end it
-  server->SetSendQueueLimit(256 * 1024);
+  RoomLimits limits = TcpServer::QueueLimitsOnly();
+  limits.stallLimit = std::chrono::minutes(10);  // only the limit can end it
+  limits.sendQueueLimit = 256 * 1024;
+  SwitchOn({}, limits);
   TestClient reader(port);
   TestClient stuck(port, 4096);  // never reads
   ASSERT_TRUE(log.WaitForCount(2));
@@ -383,9 +384,10 @@ TEST_F(TcpServerTest, AConnectionWhoseQueuePassesTheLimitIsEndedAlone) {
 }
 
 TEST_F(TcpServerTest, AConnectionThatTakesNothingForTheStallLimitIsEndedAlone) {
-  SwitchOn();
-  server->SetStallLimit(milliseconds(300));
-  server->SetSendQueueLimit(64 * 1024 * 1024);  // only the stall can end it
+  RoomLimits limits = TcpServer::QueueLimitsOnly();
+  limits.stallLimit = milliseconds(300);
+  limits.sendQueueLimit = 64 * 1024 * 1024;  // only the stall can end it
+  SwitchOn({}, limits);
   TestClient reader(port);
   TestClient stuck(port, 4096);  // never reads
   ASSERT_TRUE(log.WaitForCount(2));
@@ -404,8 +406,9 @@ TEST_F(TcpServerTest, AConnectionThatTakesNothingForTheStallLimitIsEndedAlone) {
 // A reader that takes its bytes slowly but steadily is never stalled: the
 // lines wait in its queue and all arrive, in order.
 TEST_F(TcpServerTest, AReaderThatKeepsTakingIsNotEnded) {
-  SwitchOn();
-  server->SetStallLimit(milliseconds(1000));
+  RoomLimits limits = TcpServer::QueueLimitsOnly();
+  limits.stallLimit = milliseconds(1000);
+  SwitchOn({}, limits);
   TestClient slow(port, 4096);
   ASSERT_TRUE(log.WaitForCount(1));
   const std::string big(16000, 'y');
@@ -425,8 +428,10 @@ TEST_F(TcpServerTest, LinesAreTakenAtMostAtTheInputRate) {
   constexpr int kRate = 50;
   constexpr int kBurst = 10;
   constexpr int kLines = 40;
-  SwitchOn();
-  server->SetInputRate(kRate, kBurst);
+  RoomLimits limits = TcpServer::QueueLimitsOnly();
+  limits.inputRate = kRate;
+  limits.inputBurst = kBurst;
+  SwitchOn({}, limits);
   const auto taken = [this] { return static_cast<int>(log.Events().size()) - 1; };  // after "connect"
   TestClient flooder(port);
   std::string all;

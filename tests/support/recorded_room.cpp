@@ -10,14 +10,15 @@
 
 namespace yoriba::test {
 
-RecordedRoom::RecordedRoom()
+RecordedRoom::RecordedRoom(const RoomLimits& limits)
     : host(RoomHost::Callbacks{[](std::string_view) { return true; },
                                [this](std::string line) {
                                  std::lock_guard lock(debugLock_);
                                  debugLines_.push_back(std::move(line));
                                  debugChanged_.notify_all();
                                },
-                               [] { return kNow; }}) {}
+                               [] { return kNow; }},
+           limits) {}
 
 void RecordedRoom::Start() { host.Start(0, "127.0.0.1", kDefaultTokenKey); }
 

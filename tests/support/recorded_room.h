@@ -2,7 +2,7 @@
 
 // A room host whose debug lines are kept, with the date-time kNow, and
 // guests that connect or log in from a given loopback address. Not
-// started: the test sets its limits first.
+// started, so that a test may set it up first.
 
 #include <condition_variable>
 #include <cstddef>
@@ -18,7 +18,7 @@ namespace yoriba::test {
 
 class RecordedRoom {
  public:
-  RecordedRoom();
+  explicit RecordedRoom(const RoomLimits& limits);
 
   // Starts hosting on 127.0.0.1 at a port of the system's choice.
   void Start();

@@ -10,12 +10,17 @@
 
 namespace yoriba::test {
 
-std::unique_ptr<RoomHost> StartHost(std::chrono::milliseconds stallLimit, int inputRate) {
-  auto host = std::make_unique<RoomHost>(RoomHost::Callbacks{
-      [](std::string_view) { return true; }, [](std::string) {}, [] { return std::string(kNow); }});
-  host->SetStallLimit(stallLimit);
-  host->TurnOffAddressLimits();
-  host->SetInputRate(inputRate);
+RoomLimits CrowdLimits(std::chrono::milliseconds stallLimit, int inputRate) {
+  RoomLimits limits = RoomLimits().WithoutAddressLimits();
+  limits.stallLimit = stallLimit;
+  limits.inputRate = inputRate;
+  return limits;
+}
+
+std::unique_ptr<RoomHost> StartHost(const RoomLimits& limits) {
+  auto host = std::make_unique<RoomHost>(
+      RoomHost::Callbacks{[](std::string_view) { return true; }, [](std::string) {}, [] { return std::string(kNow); }},
+      limits);
   host->Start(0, "127.0.0.1", kDefaultTokenKey);
   return host;
 }

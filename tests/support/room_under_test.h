@@ -20,12 +20,13 @@ namespace yoriba::test {
 // processor for seconds: the program's own limit then.
 inline constexpr std::chrono::milliseconds kStallLimit{kSanitized ? 5000 : 2000};
 
-// A host on 127.0.0.1 at a port the system picks, with the given stall
-// limit and input rate per address (0: none, since most of these guests
-// send faster than anyone types) and no other limit per address (these
-// guests all come from one); it answers OK to its stop question and drops
-// its debug lines.
-std::unique_ptr<RoomHost> StartHost(std::chrono::milliseconds stallLimit, int inputRate = 0);
+// The limits of these hosts: the given stall limit and input rate per
+// address (0: none, since most of these guests send faster than anyone
+// types), and no other limit per address (these guests all come from one).
+RoomLimits CrowdLimits(std::chrono::milliseconds stallLimit, int inputRate = 0);
+// A host on 127.0.0.1 at a port the system picks, with those limits; it
+// answers OK to its stop question and drops its debug lines.
+std::unique_ptr<RoomHost> StartHost(const RoomLimits& limits);
 // Listed guests whose nickname line has arrived.
 size_t LoggedIn(const RoomHost& host);
 
