@@ -27,7 +27,7 @@ using namespace test;
 
 class HostBanTest : public testing::Test, protected RecordedRoom {
  protected:
-  HostBanTest() : RecordedRoom(RoomLimits()) { Start(); }  // the room's own limits
+  HostBanTest() { Start(); }
 
   std::optional<uint64_t> IdOf(const std::string& name) {
     for (const RoomHost::Guest& guest : host.Guests()) {

@@ -18,7 +18,7 @@ namespace yoriba::test {
 
 class RecordedRoom {
  public:
-  explicit RecordedRoom(const RoomLimits& limits);
+  explicit RecordedRoom(const RoomLimits& limits = RoomLimits());
 
   // Starts hosting on 127.0.0.1 at a port of the system's choice.
   void Start();
