@@ -39,7 +39,7 @@ constexpr const char* kUsage =
     "                   [--send-queue-limit BYTES] [--input-rate LINES_PER_SECOND]\n"
     "                   [--input-bytes BYTES_PER_SECOND] [--max-per-address N]\n"
     "                   [--connect-rate N] [--login-timeout SECONDS] [--ban-file FILE]\n"
-    "                   [--tls-key FILE [--tls-only]]\n"
+    "                   [--tls-key FILE [--tls-only]] [--web [--web-url URL]]\n"
     "Hosts a Yoriba chat room without a window until SIGINT or SIGTERM.\n"
     "\n"
     "  --port PORT            TCP port to listen on, on every local address (IPv6\n"
@@ -79,6 +79,11 @@ constexpr const char* kUsage =
     "                         FILE (made there, mode 0600, when missing); the\n"
     "                         line Address:YS... names the token that pins it\n"
     "  --tls-only             with --tls-key: refuse guests that do not use TLS\n"
+    "  --web                  also serve the room's web page on its port and take\n"
+    "                         guests from web browsers (over WebSocket); the line\n"
+    "                         Web:http://ADDRESS:PORT/ names the page\n"
+    "  --web-url URL          with --web: the page's address to publish instead,\n"
+    "                         a reverse proxy's (https://room.example/)\n"
     "  --help                 show this text\n"
     "\n"
     "Debug lines, the connection tokens among them (Address:YR... for plain\n"
@@ -101,8 +106,10 @@ struct Options {
   std::optional<std::string> loginTimeout;
   std::optional<std::string> banFile;
   std::optional<std::string> tlsKey;
+  std::optional<std::string> webUrl;
   bool upnp = false;
   bool tlsOnly = false;
+  bool web = false;
 };
 
 // The options that stand alone, each with the switch it turns on.
@@ -115,6 +122,7 @@ constexpr FlagOption kFlagOptions[] = {
     {"-h", &Options::help},
     {"--upnp", &Options::upnp},
     {"--tls-only", &Options::tlsOnly},
+    {"--web", &Options::web},
 };
 
 // The options that take a value, each with where its value goes.
@@ -134,6 +142,7 @@ constexpr ValueOption kValueOptions[] = {
     {"--login-timeout", &Options::loginTimeout},
     {"--ban-file", &Options::banFile},
     {"--tls-key", &Options::tlsKey},
+    {"--web-url", &Options::webUrl},
 };
 
 // Nothing when the command line is not understood.
@@ -158,6 +167,7 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
   }
   if (!options.help && !options.port) return std::nullopt;
   if (options.tlsOnly && !options.tlsKey) return std::nullopt;
+  if (options.webUrl && !options.web) return std::nullopt;
   return options;
 }
 
@@ -333,6 +343,8 @@ int RunHeadlessHost(int argc, char** argv) {
     plan.tlsKeyFile = options->tlsKey;
     plan.refusePlain = options->tlsOnly;
     plan.openRouterPort = options->upnp;
+    plan.web = options->web;
+    plan.webUrl = options->webUrl.value_or("");
     settings = SettingsOf(*options);
     settings.listenAddress = options->listen.value_or("");
     settings.banFile = options->banFile;

@@ -9,6 +9,9 @@
 #include "host/stop_question.h"
 #include "net/socket_layer.h"
 #include "net/tcp_server.h"
+#include "token/invite_link.h"
+#include "web/page/built_in_page.h"
+#include "web/web_door.h"
 #include "net/thread_annotations.h"
 #include "protocol/chat_entry.h"
 #include "protocol/control_message.h"
@@ -118,6 +121,10 @@ struct RoomHost::Impl {
   // are refused; the switching thread's own, set by UseTls.
   std::string fingerprint;
   bool refusePlain = false;
+  // The web door while the web is on, and the address published for it;
+  // set by UseWeb on the switching thread.
+  std::shared_ptr<WebDoor> webDoor;
+  std::string webUrl;
 
   // The roster lock. Guards Clients and the Name of every entry. Taken
   // alone, for a few list or name operations; released before a line is
@@ -477,6 +484,37 @@ void RoomHost::AddAddressLine(std::string_view address, std::string_view tokenKe
   if (!impl_->fingerprint.empty()) {
     AddDebugLine(Joined("Address:", MakeSecureToken(address, impl_->ListenPort, impl_->fingerprint, tokenKey)));
   }
+  if (impl_->webDoor && !address.empty()) {
+    impl_->webDoor->SetInviteLink(InviteLink(RoomToken(address, tokenKey)));
+    AddDebugLine(Joined("Web:", WebAddress(address)));
+  }
+}
+
+void RoomHost::UseWeb(bool on, std::string webUrl) {
+  impl_->webUrl = std::move(webUrl);
+  if (!on) {
+    impl_->webDoor.reset();
+    impl_->TCPSv.SetWeb(nullptr);
+    return;
+  }
+  impl_->webDoor = std::make_shared<WebDoor>(BuiltInPageHtml(), std::string(BuiltInPageSecurityPolicy()));
+  impl_->TCPSv.SetWeb(impl_->webDoor);
+}
+
+bool RoomHost::WebOn() const { return impl_->webDoor != nullptr; }
+
+std::string RoomHost::WebAddress(std::string_view address) const {
+  if (!impl_->webDoor) return {};
+  if (!impl_->webUrl.empty()) return impl_->webUrl;
+  const uint16_t port = impl_->TCPSv.Active() ? impl_->TCPSv.BoundPort() : static_cast<uint16_t>(impl_->ListenPort);
+  const bool ipv6 = address.find(':') != std::string_view::npos;
+  std::string url = "http://";
+  url += ipv6 ? "[" : "";
+  url += address;
+  url += ipv6 ? "]:" : ":";
+  url += std::to_string(port);
+  url += "/";
+  return url;
 }
 
 std::string RoomHost::RoomToken(std::string_view address, std::string_view tokenKey) const {
@@ -520,7 +558,7 @@ std::vector<RoomHost::Guest> RoomHost::Guests() const {
   std::vector<Guest> guests;
   MutexLock lock(impl_->rosterLock);
   for (const TSimpleClient* client : impl_->Clients) {
-    guests.push_back({client->Id, client->Name, client->Peer, client->Connection->Encrypted()});
+    guests.push_back({client->Id, client->Name, client->Peer, client->Connection->Encrypted(), client->Connection->Web()});
   }
   return guests;
 }

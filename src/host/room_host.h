@@ -76,6 +76,7 @@ class RoomHost {
     std::string name;     // the listed name, Shift-JIS
     std::string address;  // the guest's own address, "192.0.2.7" or "2001:db8::7"
     bool encrypted = false;  // speaks TLS
+    bool web = false;        // came from a web browser
     friend bool operator==(const Guest&, const Guest&) = default;
   };
   // In roster order.
@@ -94,8 +95,9 @@ class RoomHost {
 
   void AddDebugLine(std::string_view message);
   // The debug line Address:<token> that publishes the room at address and
-  // its listen port; written by Start, and again when the room's outside
-  // address becomes known later.
+  // its listen port, and with the web on Web:<address of the page>;
+  // written by Start, and again when the room's outside address becomes
+  // known later.
   void AddAddressLine(std::string_view address, std::string_view tokenKey);
 
   // The token that guests are given for the room at address: "YS" with the
@@ -109,6 +111,16 @@ class RoomHost {
   void UseTls(const HostKey* key, bool refusePlain);
   // The host key's fingerprint while TLS is on, else empty.
   const std::string& TlsFingerprint() const;
+
+  // Web guests for the next Start: the room's port then also serves the
+  // web page and takes guests from browsers over WebSocket. webUrl: the
+  // address the room publishes for them (a reverse proxy's); empty for the
+  // room's own. Not while active.
+  void UseWeb(bool on, std::string webUrl = {});
+  bool WebOn() const;
+  // The web page's address for the room at address ("http://ADDRESS:PORT/",
+  // or the given web URL); empty while the web is off.
+  std::string WebAddress(std::string_view address) const;
 
   // The one local address (IPv4 or IPv6 literal) that the next Start
   // listens on; empty, as unless set, for every address.

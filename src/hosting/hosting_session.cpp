@@ -13,6 +13,7 @@ HostingSession::HostingSession(RoomHost& host, Plan plan, std::string tokenKey, 
   std::optional<HostKey> key;
   if (plan_.tlsKeyFile) key = LoadOrMakeHostKey(*plan_.tlsKeyFile);
   host_.UseTls(key ? &*key : nullptr, plan_.refusePlain);
+  host_.UseWeb(plan_.web, plan_.webUrl);
   host_.Start(plan_.port, plan_.address, tokenKey_);
   if (!plan_.openRouterPort) return;
   PortMapper::Callbacks callbacks;
@@ -36,6 +37,11 @@ std::string HostingSession::Address() const {
 }
 
 std::string HostingSession::RoomToken() const { return host_.RoomToken(Address(), tokenKey_); }
+
+std::string HostingSession::WebAddress() const {
+  const std::string address = Address();
+  return address.empty() && plan_.webUrl.empty() ? std::string() : host_.WebAddress(address);
+}
 
 void HostingSession::OutsideAddressFound(const std::string& address) {
   if (!plan_.address.empty() || !host_.Active()) return;

@@ -28,6 +28,8 @@ class HostingSession {
     std::optional<std::string> tlsKeyFile;  // TLS on, with the host key kept in this file
     bool refusePlain = false;  // with TLS: plain guests are refused
     bool openRouterPort = false;
+    bool web = false;    // the room's port also takes guests from web browsers
+    std::string webUrl;  // with web: the page's address published, a reverse proxy's; empty: the room's own
   };
   // The router's outside address, now in the room's token; on the port
   // mapper's thread, only when no address was typed.
@@ -48,6 +50,9 @@ class HostingSession {
   std::string Address() const EXCLUDES(lock_);
   // The token guests are given now.
   std::string RoomToken() const EXCLUDES(lock_);
+  // The web page's address now; empty while the web is off or no address
+  // is known.
+  std::string WebAddress() const EXCLUDES(lock_);
 
  private:
   void OutsideAddressFound(const std::string& address) EXCLUDES(lock_);

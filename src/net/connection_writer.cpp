@@ -23,6 +23,10 @@ constexpr int kEventsPerWait = 256;
 constexpr size_t kPartsPerSend = 256;
 // Bytes offered to one connection's socket per turn, at most an own line more.
 constexpr size_t kBytesPerTurn = 64 * 1024;
+// A connection sent nothing this long hears from its transport (a web
+// guest's ping), so that proxies and phones keep a quiet room's
+// connection open.
+constexpr std::chrono::seconds kKeepAliveAfter{30};
 
 // What a transport takes of parts, offered again until it has taken all or
 // the socket is full (a TLS session takes one record's worth a call): the
@@ -170,7 +174,10 @@ void ConnectionWriter::Run() {
     // What only the connections that left still needed goes now, not when
     // the next block fills: after a stop, that may be never.
     if (left) log_.LetGoOfUnread();
-    nextStallMs = EndStalled(Clock::now());
+    const Clock::time_point after = Clock::now();
+    nextStallMs = EndStalled(after);
+    const int nextKeepAliveMs = KeepAlive(after);
+    if (nextKeepAliveMs >= 0 && (nextStallMs < 0 || nextKeepAliveMs < nextStallMs)) nextStallMs = nextKeepAliveMs;
   }
 }
 
@@ -247,6 +254,7 @@ ConnectionWriter::Turn ConnectionWriter::Flush(Record& record, uint64_t logEnd, 
     return Turn::kGone;
   }
   if (sent > 0) {
+    record.lastSent = now;
     const size_t fromLog = std::min(static_cast<size_t>(sent), logBytes);
     if (fromLog > 0) BroadcastLog::Advance(record.cursor, fromLog);
     const size_t fromOwn = static_cast<size_t>(sent) - fromLog;
@@ -298,6 +306,24 @@ void ConnectionWriter::End(Record& record) {
 void ConnectionWriter::StopWaitingForRoom(Record& record) {
   epoll_ctl(epollFd_, EPOLL_CTL_DEL, record.connection->fd_, nullptr);
   record.waitingForRoom = false;
+}
+
+int ConnectionWriter::KeepAlive(Clock::time_point now) {
+  Clock::duration nextDue = Clock::duration::max();
+  for (const std::unique_ptr<Record>& record : records_) {
+    Transport* transport = record->connection->secured_.load();
+    if (transport == nullptr || record->waitingForRoom) continue;
+    const Clock::duration quiet = now - record->lastSent;
+    if (quiet >= kKeepAliveAfter) {
+      transport->KeepAlive();
+      record->lastSent = now;
+      nextDue = std::min<Clock::duration>(nextDue, kKeepAliveAfter);
+    } else {
+      nextDue = std::min<Clock::duration>(nextDue, kKeepAliveAfter - quiet);
+    }
+  }
+  if (nextDue == Clock::duration::max()) return -1;
+  return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(nextDue).count());
 }
 
 int ConnectionWriter::EndStalled(Clock::time_point now) {

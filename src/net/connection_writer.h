@@ -59,6 +59,7 @@ class ConnectionWriter {
     bool waitingForRoom = false;  // its socket was full; epoll watches it
     bool roomReady = false;       // epoll found room since
     Clock::time_point lastProgress{};
+    Clock::time_point lastSent = Clock::now();  // for the keep-alive of a transport
   };
   enum class Turn { kIdle, kMore, kWaiting, kGone };
 
@@ -75,6 +76,9 @@ class ConnectionWriter {
   // Ends the connections that have taken nothing for the stall limit;
   // returns the milliseconds until the next one would be due (-1: none).
   int EndStalled(Clock::time_point now);
+  // Lets the transports of connections sent nothing for a while keep them
+  // alive; returns the milliseconds until the next is due (-1: none).
+  int KeepAlive(Clock::time_point now);
   void Wake();
 
   BroadcastLog& log_;

@@ -10,6 +10,8 @@
 
 #include "net/line_io.h"
 #include "net/peer_address.h"
+#include "net/websocket_transport.h"
+#include "web/first_bytes.h"
 
 namespace yoriba {
 namespace {
@@ -30,16 +32,8 @@ bool ServerConnection::ReadLine(std::string& line) {
     switch (reader_.Next(line)) {
       case LineReader::Status::kLine:
         loginDeadline_.reset();
-        for (;;) {
-          // The LF counts too: a flood of empty lines is not free.
-          const LinePacer::Clock::duration wait = pace_->Take(LinePacer::Clock::now(), line.size() + 1);
-          if (wait == LinePacer::Clock::duration::zero()) return true;
-          // Asks for no event: poll returns early only when the connection
-          // is shut down or broken, which ends the wait and the read.
-          pollfd closed{fd_, 0, 0};
-          const auto waitMs = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
-          if (poll(&closed, 1, static_cast<int>(waitMs)) > 0 || !Open()) return false;
-        }
+        // The LF counts too: a flood of empty lines is not free.
+        return AwaitPace(line.size() + 1);
       case LineReader::Status::kTooLong:
         return false;
       case LineReader::Status::kNeedMore:
@@ -49,6 +43,20 @@ bool ServerConnection::ReadLine(std::string& line) {
     const ReceiveResult received =
         transport_ ? ReceiveInto(*transport_, reader_, false) : ReceiveInto(fd_, reader_, false);
     if (received != ReceiveResult::kData) return false;
+    if (transport_ && !AwaitPace(transport_->TakeControlBytes())) return false;
+  }
+}
+
+bool ServerConnection::AwaitPace(size_t bytes) {
+  if (bytes == 0) return true;
+  for (;;) {
+    const LinePacer::Clock::duration wait = pace_->Take(LinePacer::Clock::now(), bytes);
+    if (wait == LinePacer::Clock::duration::zero()) return true;
+    // Asks for no event: poll returns early only when the connection is
+    // shut down or broken, which ends the wait and the read.
+    pollfd closed{fd_, 0, 0};
+    const auto waitMs = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
+    if (poll(&closed, 1, static_cast<int>(waitMs)) > 0 || !Open()) return false;
   }
 }
 
@@ -76,15 +84,74 @@ void ServerConnection::Close() {
   ::shutdown(fd_, SHUT_RDWR);
 }
 
-ServerConnection::FirstByte ServerConnection::AwaitFirstByte() {
+ServerConnection::FirstByte ServerConnection::AwaitFirstBytes(bool tls, bool web) {
   if (loginDeadline_ && !AwaitFirstLine()) return FirstByte::kNone;
   for (;;) {
     unsigned char first = 0;
     const ssize_t peeked = recv(fd_, &first, 1, MSG_PEEK);
-    if (peeked == 1) return first == kTlsHandshakeRecord ? FirstByte::kTls : FirstByte::kPlain;
+    if (peeked == 1) {
+      if (tls && first == kTlsHandshakeRecord) return FirstByte::kTls;
+      if (!web) return FirstByte::kPlain;
+      break;
+    }
     if (peeked < 0 && errno == EINTR) continue;
     return FirstByte::kNone;
   }
+  // Taken from the socket, not peeked, so that waiting for more works.
+  for (;;) {
+    switch (ClassifyFirstBytes(request_)) {
+      case FirstBytesKind::kHttp:
+        return FirstByte::kHttp;
+      case FirstBytesKind::kTls:
+      case FirstBytesKind::kPlain:
+        reader_.Append(request_);
+        request_.clear();
+        request_.shrink_to_fit();
+        return FirstByte::kPlain;
+      case FirstBytesKind::kUndecided:
+        break;
+    }
+    if (!ReadRequest(kFirstBytesNeeded)) return FirstByte::kNone;
+  }
+}
+
+bool ServerConnection::ReadRequest(size_t limit) {
+  if (request_.size() >= limit) return false;
+  if (loginDeadline_ && !AwaitFirstLine()) return false;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t received = recv(fd_, buffer, std::min(sizeof buffer, limit - request_.size()), 0);
+    if (received > 0) {
+      request_.append(buffer, static_cast<size_t>(received));
+      return true;
+    }
+    if (received < 0 && errno == EINTR) continue;
+    return false;
+  }
+}
+
+bool ServerConnection::SendWhole(std::string_view bytes, std::chrono::steady_clock::time_point deadline) {
+  while (!bytes.empty()) {
+    const ssize_t sent = send(fd_, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (sent > 0) {
+      bytes.remove_prefix(static_cast<size_t>(sent));
+      continue;
+    }
+    if (sent < 0 && errno == EINTR) continue;
+    if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd output{fd_, POLLOUT, 0};
+    if (left.count() <= 0 || poll(&output, 1, static_cast<int>(left.count())) < 0) return false;
+  }
+  return true;
+}
+
+void ServerConnection::UseWebSocket() {
+  request_.clear();
+  request_.shrink_to_fit();
+  transport_ = std::make_unique<WebSocketTransport>(fd_);
+  web_.store(true);
+  secured_.store(transport_.get());
 }
 
 void ServerConnection::Secure(const std::function<std::unique_ptr<Transport>(

@@ -88,18 +88,32 @@ class ServerConnection : public std::enable_shared_from_this<ServerConnection> {
   // The guest's own socket address, asked of the socket at the call; an
   // empty one (family AF_UNSPEC) when it cannot be told.
   sockaddr_storage PeerSocketAddress() const;
-  // While TLS is on, a new connection waits for its first byte to tell
-  // whether it speaks TLS; what is written to it meanwhile is held
+  // While TLS or the web is on, a new connection waits for its first bytes
+  // to tell what it is; what is written to it meanwhile is held
   // (ConnectionOutbox::Hold).
-  enum class FirstByte { kTls, kPlain, kNone };
-  // Waits for the first byte until the first-line deadline; kNone when the
-  // connection ended or the deadline passed.
-  FirstByte AwaitFirstByte();
+  enum class FirstByte { kTls, kPlain, kHttp, kNone };
+  // Waits for the first bytes until the first-line deadline; kNone when the
+  // connection ended or the deadline passed. With tls, a first byte 0x16 is
+  // TLS; with web, a blank within the first 8 bytes is an HTTP request
+  // (web/first_bytes.h), whose bytes then wait in Request(); else a plain
+  // guest, whose bytes read so far go to its line reader.
+  FirstByte AwaitFirstBytes(bool tls, bool web);
+  // An HTTP request's bytes read so far.
+  const std::string& Request() const { return request_; }
+  // Reads more of the request, at most up to limit bytes in all, within
+  // the first-line deadline; false when it ended or the deadline passed.
+  bool ReadRequest(size_t limit);
+  // Sends bytes whole, waiting for the socket at most until deadline; false
+  // when it could not. Before any transport only.
+  bool SendWhole(std::string_view bytes, std::chrono::steady_clock::time_point deadline);
   // Puts a TLS session under every later read and write. Throws what
   // handshake throws.
   void Secure(const std::function<std::unique_ptr<Transport>(
                   int fd, std::optional<std::chrono::steady_clock::time_point> deadline)>& handshake);
-  bool Encrypted() const { return secured_.load() != nullptr; }
+  bool Encrypted() const { return secured_.load() != nullptr && !web_.load(); }
+  // Makes it a web guest: its WebSocket under every later read and write.
+  void UseWebSocket();
+  bool Web() const { return web_.load(); }
 
   // The address of our own end, the local interface the guest reached,
   // asked of the socket at the call; empty when it cannot be told.
@@ -111,6 +125,9 @@ class ServerConnection : public std::enable_shared_from_this<ServerConnection> {
 
   // Waits for input until the login deadline; false when it passed.
   bool AwaitFirstLine();
+  // Takes bytes of the input pace, waiting as long as it asks; false when
+  // the connection ended meanwhile.
+  bool AwaitPace(size_t bytes);
 
   const int fd_;
   const PeerAddress peer_;
@@ -133,6 +150,8 @@ class ServerConnection : public std::enable_shared_from_this<ServerConnection> {
   // published to the writer and to Close through secured_).
   std::unique_ptr<Transport> transport_;
   std::atomic<Transport*> secured_{nullptr};
+  std::atomic<bool> web_{false};
+  std::string request_;  // only the own thread, before the hold is let go
 };
 
 }  // namespace yoriba

@@ -303,7 +303,7 @@ void TcpServer::StartConnection(int fd, const PeerAddress& peer, std::shared_ptr
   auto start = std::make_unique<ConnectionStart>(ConnectionStart{
       *this, std::make_shared<ServerConnection>(fd, peer, std::move(pace), loginDeadline)});
   ServerConnection& connection = *start->connection;
-  if (secure_) connection.outbox_.Hold();
+  if (secure_ || web_) connection.outbox_.Hold();
   {
     // Owed every line written to all from its listing on.
     MutexLock lock(connectionsLock_);
@@ -342,9 +342,15 @@ void* TcpServer::ConnectionThreadMain(void* given) {
 
 bool TcpServer::TakeFirstByte(ServerConnection& connection) {
   bool dropHeld = false;
-  switch (connection.AwaitFirstByte()) {
+  switch (connection.AwaitFirstBytes(secure_ != nullptr, web_ != nullptr)) {
     case ServerConnection::FirstByte::kNone:
       return false;
+    case ServerConnection::FirstByte::kHttp:
+      if (!TakeWebRequest(connection)) {
+        connection.Close();
+        return false;
+      }
+      break;
     case ServerConnection::FirstByte::kTls:
       try {
         connection.Secure(secure_);
@@ -376,9 +382,23 @@ bool TcpServer::TakeFirstByte(ServerConnection& connection) {
   return false;
 }
 
+bool TcpServer::TakeWebRequest(ServerConnection& connection) {
+  std::optional<WebDoor::Answer> answer;
+  while (!(answer = web_->AnswerRequest(connection.Request(), false, refusePlain_))) {
+    if (!connection.ReadRequest(kMaxRequestHead)) return false;
+  }
+  // A page goes out within the time a guest has to log in, at most 10 s.
+  constexpr std::chrono::milliseconds kMostForAnAnswer{10000};
+  const auto deadline = std::chrono::steady_clock::now() +
+                        (loginTimeout_.count() > 0 ? std::min(loginTimeout_, kMostForAnAnswer) : kMostForAnAnswer);
+  if (!connection.SendWhole(answer->bytes, deadline) || answer->status != 101) return false;
+  connection.UseWebSocket();
+  return true;
+}
+
 void TcpServer::RunConnection(ServerConnection& connection) {
   std::unique_ptr<ConnectionSession> session;
-  if (secure_ && !TakeFirstByte(connection)) return;
+  if ((secure_ || web_) && !TakeFirstByte(connection)) return;
   try {
     session = connect_(connection);
   } catch (...) {

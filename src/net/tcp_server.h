@@ -53,6 +53,7 @@
 #include "net/socket_error.h"
 #include "net/thread_annotations.h"
 #include "net/transport.h"
+#include "web/web_door.h"
 
 namespace yoriba {
 
@@ -154,6 +155,14 @@ class TcpServer {
     refusePlain_ = refusePlain;
   }
 
+  // Web guests for connections accepted from the next switch-on: each is
+  // held until its first bytes say what it is (net/server_connection.h);
+  // an HTTP request is answered by door, once, and then closed, unless it
+  // is a WebSocket upgrade, which makes it a guest like any other. With
+  // refusePlain web guests are refused too. nullptr (the default): no web.
+  // Set while inactive.
+  void SetWeb(std::shared_ptr<const WebDoor> door) { web_ = std::move(door); }
+
   // Writes text + CR LF to one connection, after every line written to all
   // before; throws SocketError (broken pipe) when the connection is already
   // closed. A connection that would then be further behind than the limit
@@ -184,6 +193,8 @@ class TcpServer {
   // false when nobody could be answered.
   bool RefuseWithSpareDescriptor();
   void RunConnection(ServerConnection& connection);
+  // For a web request: answers it; true when it became a web guest.
+  bool TakeWebRequest(ServerConnection& connection);
   // For a held connection: false when it ended before its connect event.
   bool TakeFirstByte(ServerConnection& connection);
   void Release(const std::shared_ptr<ServerConnection>& connection);
@@ -201,6 +212,7 @@ class TcpServer {
   // Set while inactive; read by the accepting and connection threads.
   SecureHandshake secure_;
   bool refusePlain_ = false;
+  std::shared_ptr<const WebDoor> web_;
 
   // The address lock: guards addresses_. Taken alone, by the accepting
   // thread and by a connection's thread as it is released.

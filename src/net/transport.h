@@ -1,7 +1,7 @@
 #pragma once
 
 // The bytes of a connection when they do not go to its socket as they are:
-// a TLS session over it. A connection without one reads and writes its
+// a TLS session over it, or a web guest's WebSocket. A connection without one reads and writes its
 // socket directly, as it always has.
 //
 // The socket is non-blocking once a transport sits on it. The reading
@@ -34,6 +34,16 @@ class Transport {
 
   // Says goodbye where the socket takes it at once; never waits.
   virtual void Shutdown() = 0;
+
+  // The writer calls it after the connection has been sent nothing for a
+  // while; a transport whose peer or proxies drop quiet connections speaks
+  // up here. Never waits.
+  virtual void KeepAlive() {}
+
+  // Bytes of the peer's own control messages taken by the receives since
+  // the last call: they cost the peer's input pace as lines do. Reading
+  // thread only.
+  virtual size_t TakeControlBytes() { return 0; }
 };
 
 }  // namespace yoriba

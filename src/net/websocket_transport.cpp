@@ -170,7 +170,7 @@ ssize_t WebSocketTransport::Receive(char* buffer, size_t size, bool dontWait) {
   }
 }
 
-void WebSocketTransport::Ping() {
+void WebSocketTransport::KeepAlive() {
   MutexLock lock(sendLock_);
   if (closeSent_ || frameLeft_ > 0 || !owed_.empty()) return;
   Queue(ControlFrame(FrameOpcode::kPing, {}));

@@ -39,16 +39,14 @@ class WebSocketTransport : public Transport {
   bool HasPending() override { return false; }
   void Shutdown() override EXCLUDES(sendLock_);
 
-  // Sends a ping unless a frame is half sent; the writer calls it when the
-  // connection has been quiet.
-  void Ping() EXCLUDES(sendLock_);
+  // Sends a ping unless a frame is half sent.
+  void KeepAlive() override EXCLUDES(sendLock_);
 
   // Sends the close status of a room that refuses or ends the guest, in
   // place of Shutdown's own.
   void SetGoodbye(uint16_t status) { goodbye_.store(status); }
 
-  // Bytes of control frames received since the last call (reading thread).
-  size_t TakeControlBytes();
+  size_t TakeControlBytes() override;
 
  private:
   // Sends owed bytes and the control frames waiting, as far as the socket

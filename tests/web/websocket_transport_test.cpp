@@ -141,9 +141,9 @@ TEST_F(WebSocketTransportTest, CloseIsAnsweredAndEndsTheReading) {
   }
 }
 
-TEST_F(WebSocketTransportTest, ShutdownAndPingSendTheirFrames) {
+TEST_F(WebSocketTransportTest, ShutdownAndKeepAliveSendTheirFrames) {
   WebSocketTransport transport(host_);
-  transport.Ping();
+  transport.KeepAlive();
   EXPECT_EQ(ReadExactly(guest_, 2), std::string("\x89\x00", 2));
   transport.SetGoodbye(1008);
   transport.Shutdown();
