@@ -21,6 +21,9 @@ packages=(
   libssl-dev
   # Unicode's character data: which characters show nothing, NFKC
   libicu-dev
+  # Guests from web browsers: a WebSocket client and an HTTP client that
+  # nobody here wrote, and a reverse proxy in front of the room.
+  python3-websockets curl nginx-light
   # The .deb and the validators of what it installs; devscripts for
   # hardening-check.
   librsvg2-bin dpkg-dev desktop-file-utils appstream systemd lintian devscripts
