@@ -72,8 +72,10 @@ const std::string_view kClearedSuffix =
 const std::string_view kClientsCommand = "CLIENTS"sv;
 const std::string_view kDrawCommand = "DRAW"sv;
 const std::string_view kClearCommand = "CLR"sv;
+const std::string_view kStrokeCommand = "STROKE"sv;
 const std::string_view kRosterPrefix = "@CLIENTS:"sv;
 const std::string_view kDrawPrefix = "@DRAW:"sv;
 const std::string_view kClearMessage = "@CLR:"sv;
+const std::string_view kStrokePrefix = "@STROKE:"sv;
 
 }  // namespace yoriba

@@ -27,8 +27,10 @@ extern const std::string_view kClearedSuffix;    // "さんがﾎﾜｲﾄﾎﾞ
 extern const std::string_view kClientsCommand;   // CLIENTS
 extern const std::string_view kDrawCommand;      // DRAW
 extern const std::string_view kClearCommand;     // CLR
+extern const std::string_view kStrokeCommand;    // STROKE
 extern const std::string_view kRosterPrefix;     // @CLIENTS:
 extern const std::string_view kDrawPrefix;       // @DRAW:
 extern const std::string_view kClearMessage;     // @CLR:
+extern const std::string_view kStrokePrefix;     // @STROKE:
 
 }  // namespace yoriba

@@ -8,8 +8,15 @@
 namespace yoriba {
 namespace {
 
-// Reads the next field off the front of rest and drops it, its ":"
-// included.
+StrokePoint ReadPoint(std::string_view& rest) {
+  StrokePoint point;
+  point.x = ReadPieceField(rest);
+  point.y = ReadPieceField(rest);
+  return point;
+}
+
+}  // namespace
+
 int32_t ReadPieceField(std::string_view& rest) {
   const size_t colon = rest.find(':');
   if (colon == std::string_view::npos) {
@@ -21,17 +28,7 @@ int32_t ReadPieceField(std::string_view& rest) {
   return StrToInt(field);
 }
 
-StrokePoint ReadPoint(std::string_view& rest) {
-  StrokePoint point;
-  point.x = ReadPieceField(rest);
-  point.y = ReadPieceField(rest);
-  return point;
-}
-
-}  // namespace
-
-std::string BuildStrokePiece(std::span<const StrokePoint> points) {
-  std::string message(kDrawPrefix);
+void AppendPiecePoints(std::string& message, std::span<const StrokePoint> points) {
   // "-2147483648:" is the longest field: 12 bytes.
   message.reserve(message.size() + points.size() * 24);
   for (const StrokePoint& point : points) {
@@ -40,6 +37,11 @@ std::string BuildStrokePiece(std::span<const StrokePoint> points) {
     message += IntToStr(point.y);
     message += ':';
   }
+}
+
+std::string BuildStrokePiece(std::span<const StrokePoint> points) {
+  std::string message(kDrawPrefix);
+  AppendPiecePoints(message, points);
   return message;
 }
 

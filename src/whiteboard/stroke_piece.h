@@ -26,8 +26,17 @@ namespace yoriba {
 
 inline constexpr size_t kMaxStrokePiecePoints = 64;
 
+// Appends "x:y:" for each point.
+void AppendPiecePoints(std::string& message, std::span<const StrokePoint> points);
+
 // The whole message: the "@DRAW:" prefix and one "x:y:" per point.
 std::string BuildStrokePiece(std::span<const StrokePoint> points);
+
+// Reads the next field off the front of rest (the text before its first
+// ":", trimmed, as a signed 32-bit integer) and drops it with its ":".
+// Throws EConvertError as the integer parser does; without a ":" the field
+// is empty.
+int32_t ReadPieceField(std::string_view& rest);
 
 // Reads a received payload (the text after "@DRAW:", trimmed) and hands
 // each point to onPoint as soon as both its numbers are read. Throws

@@ -15,6 +15,7 @@ void Whiteboard::Press(int32_t x, int32_t y) {
   // A press during a stroke (its release was lost) starts afresh: the
   // unsent points of the old piece are dropped.
   Drawing = true;
+  strokePen_ = pen_;
   StrokePoints[0] = {x, y};
   StrokeCount = 1;
 }
@@ -22,12 +23,12 @@ void Whiteboard::Press(int32_t x, int32_t y) {
 std::optional<std::string> Whiteboard::Move(int32_t x, int32_t y) {
   if (!Drawing) return std::nullopt;
   const StrokePoint point{x, y};
-  DrawLine(image_, StrokePoints[StrokeCount - 1], point);
+  DrawTo(point);
   StrokePoints[StrokeCount++] = point;
   if (StrokeCount < kMaxPiecePoints) return std::nullopt;
   // The piece is full. Its last point opens the next piece, so the pieces
   // join without a gap.
-  std::string piece = BuildStrokePiece(std::span(StrokePoints.data(), kMaxPiecePoints));
+  std::string piece = BuildPiece(kMaxPiecePoints);
   StrokePoints[0] = point;
   StrokeCount = 1;
   return piece;
@@ -37,11 +38,25 @@ std::optional<std::string> Whiteboard::Release(int32_t x, int32_t y) {
   if (!Drawing) return std::nullopt;
   Drawing = false;
   const StrokePoint point{x, y};
-  DrawLine(image_, StrokePoints[StrokeCount - 1], point);
+  DrawTo(point);
   // Stored even when it equals the last point, so a click without a move
-  // still makes a piece of two points.
+  // still makes a piece of two points (a dot with a styled pen).
   StrokePoints[StrokeCount++] = point;
-  return BuildStrokePiece(std::span(StrokePoints.data(), StrokeCount));
+  return BuildPiece(StrokeCount);
+}
+
+void Whiteboard::DrawTo(StrokePoint point) {
+  const StrokePoint last = StrokePoints[StrokeCount - 1];
+  if (strokePen_ == kPlainPen) {
+    DrawLine(image_, last, point);
+  } else {
+    DrawStyledLine(image_, last, point, strokePen_);
+  }
+}
+
+std::string Whiteboard::BuildPiece(int32_t count) const {
+  const std::span points(StrokePoints.data(), count);
+  return strokePen_ == kPlainPen ? BuildStrokePiece(points) : BuildStyledPiece(strokePen_, points);
 }
 
 void Whiteboard::DrawPiece(std::string_view payload) {
@@ -54,4 +69,11 @@ void Whiteboard::DrawPiece(std::string_view payload) {
   });
 }
 
+void Whiteboard::DrawStyledPiece(const StyledPiece& piece) {
+  for (size_t i = 1; i < piece.points.size(); ++i) {
+    DrawStyledLine(image_, piece.points[i - 1], piece.points[i], piece.pen);
+  }
+}
+
 }  // namespace yoriba
+

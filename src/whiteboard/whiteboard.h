@@ -4,8 +4,9 @@
 // the pointer and sent as pieces, pieces received and drawn.
 //
 // A stroke piece is "@DRAW:" followed by "x:y:" for each of up to 64 points;
-// consecutive pieces of one stroke share their joining point. The clear
-// message is "@CLR:".
+// consecutive pieces of one stroke share their joining point. Strokes drawn
+// with any pen but the plain one go out as "@STROKE:" pieces instead (see
+// styled_piece.h). The clear message is "@CLR:".
 
 #include <QImage>
 #include <array>
@@ -14,7 +15,9 @@
 #include <string>
 #include <string_view>
 
+#include "whiteboard/pen_style.h"
 #include "whiteboard/stroke_point.h"
+#include "whiteboard/styled_piece.h"
 
 namespace yoriba {
 
@@ -28,6 +31,10 @@ class Whiteboard {
 
   const QImage& Image() const { return image_; }
 
+  // The pen for the next stroke; a stroke keeps the pen it was started with.
+  void SetPen(PenStyle pen) { pen_ = pen; }
+  PenStyle Pen() const { return pen_; }
+
   // Pointer handlers (left button only for press and release). Each returns
   // the stroke piece message to send, if one is complete.
   //
@@ -36,7 +43,8 @@ class Whiteboard {
   // (x, y) and returns a full piece of 64 points every 63 moves. Release,
   // only during a stroke, draws its line, ends the stroke and returns the
   // last piece (2 to 64 points). Positions outside the surface are kept and
-  // sent unchanged.
+  // sent unchanged. With the plain pen a line leaves out its end point, as
+  // every peer draws "@DRAW:"; with any other pen it is the styled line.
   void Press(int32_t x, int32_t y);
   std::optional<std::string> Move(int32_t x, int32_t y);
   std::optional<std::string> Release(int32_t x, int32_t y);
@@ -50,6 +58,10 @@ class Whiteboard {
   // before it stay.
   void DrawPiece(std::string_view payload);
 
+  // Draws a received styled piece (two points or more, as read): the styled
+  // line between each pair of consecutive points.
+  void DrawStyledPiece(const StyledPiece& piece);
+
   // The stroke in progress. While Drawing, StrokeCount is 1 to 63 between
   // calls and StrokePoints[StrokeCount - 1] is where the last line ended;
   // only entries 0 to 63 are used.
@@ -58,7 +70,12 @@ class Whiteboard {
   std::array<StrokePoint, 256> StrokePoints{};
 
  private:
+  void DrawTo(StrokePoint point);
+  std::string BuildPiece(int32_t count) const;
+
   QImage image_;
+  PenStyle pen_ = kPlainPen;
+  PenStyle strokePen_ = kPlainPen;
 };
 
 }  // namespace yoriba

@@ -378,5 +378,178 @@ TEST(LineRaster, FarEndpointsMatchTheScanReference) {
   }
 }
 
+// The pixels that a pen of the given width stamps for a dot at (10, 10),
+// drawn as rows of '#' over the square from (10 - width, 10 - width) to
+// (10 + width, 10 + width).
+std::vector<std::string> DotPicture(int32_t width) {
+  QImage image = WhiteImage(40, 40);
+  DrawStyledLine(image, {10, 10}, {10, 10}, {0x000000, width});
+  std::vector<std::string> rows;
+  for (int y = 10 - width; y <= 10 + width; ++y) {
+    std::string row;
+    for (int x = 10 - width; x <= 10 + width; ++x) row += image.pixel(x, y) == kBlack ? '#' : '.';
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+TEST(PenDisc, SmallWidthsStampTheseDots) {
+  struct Case {
+    int32_t width;
+    std::vector<std::string> rows;
+  };
+  // Odd widths centre on the pixel, even widths on its top-left corner.
+  const Case cases[] = {
+      {1, {"...", ".#.", "..."}},
+      {2, {".....", ".##..", ".##..", ".....", "....."}},
+      {3, {".......", ".......", "..###..", "..###..", "..###..", ".......", "......."}},
+      {4,
+       {".........", ".........", "...##....", "..####...", "..####...", "...##....", ".........", ".........",
+        "........."}},
+      {5,
+       {"...........", "...........", "...........", "....###....", "...#####...", "...#####...", "...#####...",
+        "....###....", "...........", "...........", "..........."}},
+      {6,
+       {".............", ".............", ".............", "....####.....", "...######....", "...######....",
+        "...######....", "...######....", "....####.....", ".............", ".............", ".............",
+        "............."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    EXPECT_EQ(DotPicture(c.width), c.rows);
+  }
+}
+
+// For every width: exactly `width` pixels across along the middle row and
+// column, and the same shape turned half a turn about the disc's centre.
+TEST(PenDisc, EveryWidthIsThatManyPixelsAcrossAndSymmetric) {
+  for (int32_t width = kMinPenWidth; width <= kMaxPenWidth; ++width) {
+    SCOPED_TRACE(width);
+    const int even = width % 2 == 0 ? 1 : 0;
+    int across = 0;
+    int down = 0;
+    for (int d = -40; d <= 40; ++d) {
+      across += InPenDisc(width, d, 0) ? 1 : 0;
+      down += InPenDisc(width, 0, d) ? 1 : 0;
+    }
+    EXPECT_EQ(across, width);
+    EXPECT_EQ(down, width);
+    for (int dy = -40; dy <= 40; ++dy) {
+      for (int dx = -40; dx <= 40; ++dx) {
+        // Half a turn about the centre maps dx to -dx - even.
+        ASSERT_EQ(InPenDisc(width, dx, dy), InPenDisc(width, -dx - even, -dy - even)) << dx << "," << dy;
+        ASSERT_EQ(InPenDisc(width, dx, dy), InPenDisc(width, dy, dx)) << dx << "," << dy;
+      }
+    }
+  }
+}
+
+// The styled line by its definition: every step from start to end, both
+// included, found by visiting each column (x-major) or row (y-major) that a
+// disc could reach from, and the whole disc stamped at each.
+void ReferenceStyledLine(QImage& image, StrokePoint from, StrokePoint to, PenStyle pen) {
+  const QRgb colour = 0xFF000000 | pen.colour;
+  const auto stamp = [&](int64_t cx, int64_t cy) {
+    for (int dy = -pen.width; dy <= pen.width; ++dy) {
+      for (int dx = -pen.width; dx <= pen.width; ++dx) {
+        const int64_t x = cx + dx;
+        const int64_t y = cy + dy;
+        if (InPenDisc(pen.width, dx, dy) && x >= 0 && y >= 0 && x < image.width() && y < image.height()) {
+          image.setPixel(static_cast<int>(x), static_cast<int>(y), colour);
+        }
+      }
+    }
+  };
+  const int64_t dx = int64_t{to.x} - from.x;
+  const int64_t dy = int64_t{to.y} - from.y;
+  const int64_t adx = dx < 0 ? -dx : dx;
+  const int64_t ady = dy < 0 ? -dy : dy;
+  const int64_t sx = dx < 0 ? -1 : 1;
+  const int64_t sy = dy < 0 ? -1 : 1;
+  const bool x_major = adx >= ady;
+  const int64_t steps = x_major ? adx : ady;
+  if (steps == 0) {
+    stamp(from.x, from.y);
+    return;
+  }
+  const int extent = x_major ? image.width() : image.height();
+  for (int c = -kMaxPenWidth; c < extent + kMaxPenWidth; ++c) {
+    const int64_t i = x_major ? (c - int64_t{from.x}) * sx : (c - int64_t{from.y}) * sy;
+    if (i < 0 || i > steps) continue;
+    const int64_t k = MinorOffset(i, x_major ? ady : adx, steps);
+    const int64_t x = x_major ? c : from.x + sx * k;
+    const int64_t y = x_major ? from.y + sy * k : c;
+    if (x < -kMaxPenWidth || y < -kMaxPenWidth || x >= image.width() + kMaxPenWidth ||
+        y >= image.height() + kMaxPenWidth) {
+      continue;
+    }
+    stamp(x, y);
+  }
+}
+
+void ExpectStyledLikeReference(QImage& expected, QImage& actual, StrokePoint from, StrokePoint to, PenStyle pen) {
+  expected.fill(kWhite);
+  actual.fill(kWhite);
+  ReferenceStyledLine(expected, from, to, pen);
+  DrawStyledLine(actual, from, to, pen);
+  ASSERT_TRUE(expected == actual) << Describe(from, to) << " width " << pen.width
+                                  << ": first difference at " << FirstDifference(expected, actual);
+}
+
+TEST(StyledLine, SetsBothEndsAndStampsTheDiscAtEach) {
+  QImage image = WhiteImage();
+  DrawStyledLine(image, {0, 0}, {4, 2}, {0x000000, 1});
+  EXPECT_EQ(BlackPixels(image), (std::vector<Pixel>{{0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 2}}));
+
+  image.fill(kWhite);
+  DrawStyledLine(image, {20, 10}, {10, 10}, {0x000000, 3});
+  const std::vector<Pixel> pixels = BlackPixels(image);
+  ASSERT_EQ(pixels.size(), 39u);  // columns 9 to 21, rows 9 to 11
+  EXPECT_EQ(pixels.front(), (Pixel{9, 9}));
+  EXPECT_EQ(pixels.back(), (Pixel{21, 11}));
+}
+
+TEST(StyledLine, PaintsThePenColourOverWhateverWasThere) {
+  QImage image = WhiteImage();
+  image.fill(qRgb(10, 200, 30));
+  DrawStyledLine(image, {5, 5}, {5, 5}, {0xFF8000, 2});
+  EXPECT_EQ(image.pixel(4, 4), qRgb(0xFF, 0x80, 0x00));
+  EXPECT_EQ(image.pixel(5, 5), qRgb(0xFF, 0x80, 0x00));
+  EXPECT_EQ(image.pixel(6, 6), qRgb(10, 200, 30));
+}
+
+// Every width and every octant, on a small image so that most discs are
+// clipped by its edges, from lines that start, end or pass outside it.
+TEST(StyledLine, RandomLinesAroundASmallImageMatchTheDefinition) {
+  QImage expected = WhiteImage(9, 7);
+  QImage actual = WhiteImage(9, 7);
+  std::mt19937 random(36);
+  std::uniform_int_distribution<int32_t> coordinate(-40, 48);
+  for (int32_t width = kMinPenWidth; width <= kMaxPenWidth; ++width) {
+    for (int n = 0; n < 60; ++n) {
+      const StrokePoint from{coordinate(random), coordinate(random)};
+      const StrokePoint to = n % 10 == 0 ? from : StrokePoint{coordinate(random), coordinate(random)};
+      ExpectStyledLikeReference(expected, actual, from, to, {0x123456, width});
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
+TEST(StyledLine, LinesFarOutsideMatchTheDefinition) {
+  QImage expected = WhiteImage();
+  QImage actual = WhiteImage();
+  const std::vector<std::pair<StrokePoint, StrokePoint>> lines = {
+      {{kMin, 240}, {kMax, 240}}, {{320, kMax}, {320, kMin}}, {{kMin, kMin}, {kMax, kMax}},
+      {{kMin, kMax}, {kMax, kMin}}, {{-15, -100}, {-15, 600}}, {{-16, -100}, {-16, 600}},
+      {{-100, 495}, {800, 495}},  {{-100, 496}, {800, 496}},  {{kMax, kMax}, {kMax, kMax}},
+  };
+  for (const auto& [from, to] : lines) {
+    for (const int32_t width : {1, 2, 31, 32}) {
+      ExpectStyledLikeReference(expected, actual, from, to, {0xFF0000, width});
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace yoriba

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -304,6 +305,87 @@ TEST(WhiteboardPiece, EndsOfThe32BitRangeDrawOnlyTheVisiblePart) {
   board.Clear();
   board.DrawPiece("-2147483648:-2147483648:2147483647:2147483647:-2147483648:2147483647:");
   EXPECT_EQ(CountBlack(board.Image()), 480);  // the diagonal; the way back misses
+}
+
+constexpr PenStyle kRedSix{0xFF0000, 6};
+
+int CountColour(const QImage& image, QRgb colour) {
+  int count = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) count += image.pixel(x, y) == colour ? 1 : 0;
+  }
+  return count;
+}
+
+TEST(WhiteboardPen, AStyledStrokeGoesOutAsStyledPieces) {
+  Whiteboard board;
+  board.SetPen(kRedSix);
+  board.Press(10, 10);
+  EXPECT_EQ(board.Move(20, 10), std::nullopt);
+  EXPECT_EQ(board.Release(20, 30), "@STROKE:FF0000:6:10:10:20:10:20:30:");
+  // Both ends are drawn, with the pen's disc.
+  EXPECT_EQ(board.Image().pixel(7, 10), qRgb(255, 0, 0));
+  EXPECT_EQ(board.Image().pixel(22, 30), qRgb(255, 0, 0));
+  EXPECT_EQ(board.Image().pixel(23, 30), kWhite);
+  EXPECT_EQ(board.Image().pixel(20, 33), kWhite);
+}
+
+TEST(WhiteboardPen, TheBlackOnePixelPenStaysPlain) {
+  Whiteboard board;
+  board.SetPen({0xFF0000, 3});
+  board.SetPen(kPlainPen);
+  board.Press(1, 1);
+  EXPECT_EQ(board.Release(5, 1), "@DRAW:1:1:5:1:");
+  EXPECT_EQ(CountBlack(board.Image()), 4);
+}
+
+TEST(WhiteboardPen, AStrokeKeepsThePenItStartedWith) {
+  Whiteboard board;
+  board.SetPen(kRedSix);
+  board.Press(0, 0);
+  board.SetPen(kPlainPen);
+  EXPECT_EQ(board.Release(1, 0), "@STROKE:FF0000:6:0:0:1:0:");
+  board.Press(50, 50);
+  EXPECT_EQ(board.Release(52, 50), "@DRAW:50:50:52:50:");
+}
+
+TEST(WhiteboardPen, AStyledClickIsADot) {
+  Whiteboard board;
+  board.SetPen({0x0000FF, 3});
+  board.Press(100, 100);
+  EXPECT_EQ(board.Release(100, 100), "@STROKE:0000FF:3:100:100:100:100:");
+  EXPECT_EQ(CountColour(board.Image(), qRgb(0, 0, 255)), 9);
+}
+
+TEST(WhiteboardPen, TheEraserPaintsWhite) {
+  Whiteboard board;
+  board.DrawPiece("0:50:639:50:");
+  board.SetPen({0xFFFFFF, 12});
+  board.Press(100, 40);
+  board.Release(100, 60);
+  EXPECT_EQ(CountBlack(board.Image()), 639 - 12);
+}
+
+TEST(WhiteboardPen, AReceivedStyledStrokeDrawsTheSenderPicture) {
+  // 130 moves: three pieces joined at their shared points, some of it
+  // beyond the edges.
+  Whiteboard sender;
+  sender.SetPen({0x800080, 12});
+  std::vector<std::string> pieces;
+  sender.Press(-20, 300);
+  for (int n = 1; n <= 130; ++n) {
+    if (auto piece = sender.Move(n * 6 - 20, 240 + (n * 37) % 300 - 100)) pieces.push_back(*piece);
+  }
+  pieces.push_back(*sender.Release(630, 470));
+  ASSERT_EQ(pieces.size(), 3u);
+
+  Whiteboard receiver;
+  for (const std::string& piece : pieces) {
+    ASSERT_TRUE(piece.starts_with("@STROKE:800080:12:")) << piece;
+    receiver.DrawStyledPiece(ReadStyledPiece(std::string_view(piece).substr(8)));
+  }
+  EXPECT_TRUE(sender.Image() == receiver.Image());
+  EXPECT_GT(CountColour(receiver.Image(), qRgb(0x80, 0, 0x80)), 130 * 12);
 }
 
 }  // namespace
