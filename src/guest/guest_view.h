@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "whiteboard/styled_piece.h"
+
 namespace yoriba {
 
 // What the guest shows; implemented by the main window. Texts are Shift-JIS.
@@ -24,6 +26,7 @@ class GuestView {
   // DrawPiece may throw EConvertError after drawing the lines before the bad
   // field.
   virtual void DrawPiece(std::string_view payload) = 0;
+  virtual void DrawStyledPiece(const StyledPiece& piece) = 0;
   virtual void ClearWhiteboard() = 0;
   virtual void RepaintWhiteboard() = 0;
   // Shows an error raised while acting on a received text. Called inside the

@@ -5,7 +5,9 @@
 //   empty                      nothing
 //   "@" name ":" payload       CLIENTS: replace the nickname list with the
 //                              payload's lines; DRAW: draw the stroke piece;
-//                              CLR: clear the whiteboard. Names compare byte
+//                              STROKE: draw the styled piece if it reads
+//                              whole, else nothing; CLR: clear the
+//                              whiteboard. Names compare byte
 //                              for byte, case included; any other name, the
 //                              empty one (no ":") included, is dropped.
 //   anything else              appended to the message log

@@ -18,6 +18,11 @@ void TickChanges::DrawPiece(std::string_view payload) {
   view_.DrawPiece(payload);
 }
 
+void TickChanges::DrawStyledPiece(const StyledPiece& piece) {
+  repaint_ = true;
+  view_.DrawStyledPiece(piece);
+}
+
 void TickChanges::ClearWhiteboard() {
   repaint_ = true;
   view_.ClearWhiteboard();

@@ -22,6 +22,7 @@
 namespace yoriba {
 
 class GuestView;
+struct StyledPiece;
 
 class TickChanges {
  public:
@@ -35,6 +36,7 @@ class TickChanges {
   // Errors of the view reach the caller; the lines drawn before the error
   // are repainted with the rest.
   void DrawPiece(std::string_view payload);
+  void DrawStyledPiece(const StyledPiece& piece);
   void ClearWhiteboard();
 
   // Hands what was gathered to the view (log, nickname list, repaint) and

@@ -353,6 +353,8 @@ void TForm1::ConnectionLost() {
 
 void TForm1::DrawPiece(std::string_view payload) { board_.DrawPiece(payload); }
 
+void TForm1::DrawStyledPiece(const StyledPiece& piece) { board_.DrawStyledPiece(piece); }
+
 void TForm1::ClearWhiteboard() { board_.Clear(); }
 
 // Painted when the tick returns to the event loop, with whatever else

@@ -93,6 +93,7 @@ class TForm1 : public QMainWindow, public GuestView {
   void SetJoinedMark(bool joined) override;
   void ConnectionLost() override;
   void DrawPiece(std::string_view payload) override;
+  void DrawStyledPiece(const StyledPiece& piece) override;
   void ClearWhiteboard() override;
   void RepaintWhiteboard() override;
   void ReportError(const std::exception& error) override;

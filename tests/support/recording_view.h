@@ -3,6 +3,7 @@
 // A GuestView that writes down every call, for checking what the guest did.
 
 #include <cstddef>
+#include <cstdio>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -37,6 +38,13 @@ class RecordingView : public GuestView {
   void DrawPiece(std::string_view payload) override {
     calls.push_back("draw:" + std::string(payload));
     if (!drawError.empty()) throw std::runtime_error(drawError);
+  }
+  void DrawStyledPiece(const StyledPiece& piece) override {
+    char pen[32];
+    std::snprintf(pen, sizeof pen, "%06X/%d", static_cast<unsigned>(piece.pen.colour), static_cast<int>(piece.pen.width));
+    std::string call = "styled:" + std::string(pen);
+    for (const StrokePoint& point : piece.points) call += ":" + std::to_string(point.x) + "," + std::to_string(point.y);
+    calls.push_back(call);
   }
   void ClearWhiteboard() override { calls.push_back("clear"); }
   void RepaintWhiteboard() override { calls.push_back("repaint"); }
