@@ -25,7 +25,6 @@ class QMenu;
 class QMenuBar;
 class QPlainTextEdit;
 class QPushButton;
-class QScrollArea;
 class QSplitter;
 class QTabWidget;
 class QTimer;
@@ -41,6 +40,7 @@ class RoomTokenBar;
 class SendMemo;
 class TForm2;
 class TForm3;
+class BoardPage;
 class WhiteboardImage;
 
 class TForm1 : public QMainWindow, public GuestView {
@@ -114,7 +114,7 @@ class TForm1 : public QMainWindow, public GuestView {
   QSplitter* Splitter1;
   QPlainTextEdit* MsgLog;
   QListWidget* LoginUsr;
-  QScrollArea* WhiteBoard;  // "WhiteBoard": the image, centred, with scroll bars when it does not fit
+  BoardPage* WhiteBoard;  // "WhiteBoard": the pens above the image, which fits the rest of the page
   WhiteboardImage* Image1;
   QWidget* TabSheet1;  // "Debug"
   QPlainTextEdit* DbgLog;

@@ -7,7 +7,6 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -18,6 +17,7 @@
 #include "ui/room_token_bar.h"
 #include "ui/send_memo.h"
 #include "ui/texts.h"
+#include "ui/board_page.h"
 #include "ui/whiteboard_image.h"
 
 namespace yoriba {
@@ -115,13 +115,8 @@ void TForm1::BuildPages() {
   messageLayout->setContentsMargins(0, 0, 0, 0);
   messageLayout->addWidget(Splitter1);
 
-  // The image keeps its own size: centred in a large window, scrollable in
-  // a small one.
-  WhiteBoard = new QScrollArea(PageControl1);
-  WhiteBoard->setFrameShape(QFrame::NoFrame);
-  WhiteBoard->setAlignment(Qt::AlignCenter);
-  Image1 = new WhiteboardImage(board_, WhiteBoard);
-  WhiteBoard->setWidget(Image1);
+  WhiteBoard = new BoardPage(board_, PageControl1);
+  Image1 = WhiteBoard->Image;
 
   TabSheet1 = new QWidget(PageControl1);
   DbgLog = ReadOnlyLog(TabSheet1, PixelFont(kPGothicFace, 11));

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -29,6 +30,7 @@
 #include "protocol/fixed_texts.h"
 #include "support/fake_host.h"
 #include "ui/message_log.h"
+#include "ui/board_page.h"
 #include "ui/send_memo.h"
 #include "ui/whiteboard_image.h"
 
@@ -274,23 +276,42 @@ TEST_F(ChatWindowTest, LogAndWhiteboardAreSavedToTheChosenFiles) {
   EXPECT_TRUE(seen.text.contains(answer));
 }
 
-TEST_F(ChatWindowTest, WhiteboardScrollsInASmallWindowAndIsCentredInALargeOne) {
+TEST_F(ChatWindowTest, WhiteboardScrollsInASmallWindowIsCentredInALargeOneAndGrowsInWholeSteps) {
   form1.PageControl1->setCurrentWidget(form1.WhiteBoard);
   form1.resize(400, 300);
-  ASSERT_TRUE(WaitUntil([&] { return form1.WhiteBoard->horizontalScrollBar()->maximum() > 0; }));
-  EXPECT_GT(form1.WhiteBoard->verticalScrollBar()->maximum(), 0);
+  ASSERT_TRUE(WaitUntil([&] { return form1.WhiteBoard->Scroll->horizontalScrollBar()->maximum() > 0; }));
+  EXPECT_GT(form1.WhiteBoard->Scroll->verticalScrollBar()->maximum(), 0);
   // Scrolled to the far corner, the pointer still lands on surface coordinates.
-  form1.WhiteBoard->horizontalScrollBar()->setValue(form1.WhiteBoard->horizontalScrollBar()->maximum());
-  form1.WhiteBoard->verticalScrollBar()->setValue(form1.WhiteBoard->verticalScrollBar()->maximum());
+  form1.WhiteBoard->Scroll->horizontalScrollBar()->setValue(form1.WhiteBoard->Scroll->horizontalScrollBar()->maximum());
+  form1.WhiteBoard->Scroll->verticalScrollBar()->setValue(form1.WhiteBoard->Scroll->verticalScrollBar()->maximum());
   QTest::mousePress(form1.Image1, Qt::LeftButton, {}, QPoint(630, 470));
   QTest::mouseRelease(form1.Image1, Qt::LeftButton, {}, QPoint(635, 470));
   EXPECT_EQ(form1.Board().Image().pixel(632, 470), qRgb(0, 0, 0));
 
   form1.resize(1200, 900);
-  QWidget* viewport = form1.WhiteBoard->viewport();
+  QWidget* viewport = form1.WhiteBoard->Scroll->viewport();
+  // Centred to the pixel: an odd margin leaves one pixel more on one side.
+  const auto centred = [&] {
+    const QPoint offset = form1.Image1->geometry().center() - viewport->rect().center();
+    return std::abs(offset.x()) <= 1 && std::abs(offset.y()) <= 1;
+  };
   ASSERT_TRUE(WaitUntil([&] { return viewport->width() > 640 + 100 && viewport->height() > 480 + 100; }));
-  ASSERT_TRUE(WaitUntil([&] { return form1.Image1->geometry().center() == viewport->rect().center(); }));
-  EXPECT_EQ(form1.WhiteBoard->horizontalScrollBar()->maximum(), 0);
+  ASSERT_TRUE(WaitUntil(centred));
+  EXPECT_EQ(form1.WhiteBoard->Scroll->horizontalScrollBar()->maximum(), 0);
+  EXPECT_EQ(form1.Image1->size(), QSize(640, 480));
+
+  // Room for twice the size: every surface pixel is a 2 x 2 square, and
+  // pointer positions map back to the surface.
+  form1.resize(2000, 1400);
+  ASSERT_TRUE(WaitUntil([&] { return form1.Image1->size() == QSize(1280, 960); }))
+      << form1.WhiteBoard->Scroll->width() << "x" << form1.WhiteBoard->Scroll->height();
+  ASSERT_TRUE(WaitUntil(centred));
+  QTest::mousePress(form1.Image1, Qt::LeftButton, {}, QPoint(201, 101));
+  QTest::mouseRelease(form1.Image1, Qt::LeftButton, {}, QPoint(221, 101));
+  EXPECT_EQ(form1.Board().Image().pixel(100, 50), qRgb(0, 0, 0));
+  EXPECT_EQ(form1.Board().Image().pixel(109, 50), qRgb(0, 0, 0));
+  EXPECT_EQ(form1.Board().Image().pixel(110, 50), qRgb(255, 255, 255));
+  EXPECT_EQ(form1.WhiteBoard->Scroll->horizontalScrollBar()->maximum(), 0);
 }
 
 }  // namespace

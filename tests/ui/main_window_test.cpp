@@ -22,6 +22,7 @@
 #include "instance.h"
 #include "support/fake_host.h"
 #include "text/date_time.h"
+#include "ui/board_page.h"
 #include "ui/send_memo.h"
 #include "ui/texts.h"
 #include "ui/whiteboard_image.h"
@@ -100,7 +101,7 @@ TEST_F(MainWindowTest, PanesHaveTheirSizes) {
   EXPECT_EQ(form1.SendBtn->text(), QString::fromUtf8("送る"));
   EXPECT_FALSE(form1.SendBtn->isDefault());
   EXPECT_FALSE(form1.SendBtn->autoDefault());
-  EXPECT_EQ(form1.WhiteBoard->widget(), form1.Image1);
+  EXPECT_EQ(form1.WhiteBoard->Scroll->widget(), form1.Image1);
   EXPECT_EQ(form1.Image1->size(), QSize(640, 480));
   EXPECT_TRUE(AllWhite(form1.Board().Image()));
   EXPECT_EQ(form1.Board().Image().size(), QSize(640, 480));
