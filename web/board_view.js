@@ -2,11 +2,12 @@
 // drawn with the board's own line rule, and strokes taken from mouse, pen
 // or finger.
 
-import { drawLine, makePicture, clearPicture, BOARD_WIDTH, BOARD_HEIGHT } from "./raster.js";
-import { StrokeBuilder, readStrokePiece } from "./stroke.js";
+import { drawLine, drawStyledLine, makePicture, clearPicture, BOARD_WIDTH, BOARD_HEIGHT } from "./raster.js";
+import { StrokeBuilder, readStrokePiece, readStyledPiece, isPlainPen, PLAIN_PEN } from "./stroke.js";
 
 export class BoardView {
-  // sendPiece(points) is called with each finished piece of a local stroke.
+  // sendPiece(pen, points) is called with each finished piece of a local
+  // stroke; a stroke keeps the pen it was started with.
   constructor(canvas, sendPiece) {
     this.canvas = canvas;
     this.context = canvas.getContext("2d");
@@ -18,6 +19,8 @@ export class BoardView {
     clearPicture(this.picture);
     this.sendPiece = sendPiece;
     this.stroke = new StrokeBuilder();
+    this.pen = PLAIN_PEN;
+    this.strokePen = PLAIN_PEN;
     this.strokePointer = null;
     this.paintPending = false;
     this.paint();
@@ -55,6 +58,19 @@ export class BoardView {
     }
   }
 
+  // A received styled payload: drawn whole, or not at all when it does not
+  // read (throws PieceError then).
+  drawStyledPiece(payload) {
+    const { pen, points } = readStyledPiece(payload);
+    for (let i = 1; i < points.length; i++) drawStyledLine(this.picture, points[i - 1], points[i], pen);
+    this.changed();
+  }
+
+  // The pen for the next stroke.
+  setPen(pen) {
+    this.pen = pen;
+  }
+
   // The board pixel under a pointer event, wherever the canvas is scaled
   // to; outside the board the positions go on past its edges.
   boardPoint(event) {
@@ -67,7 +83,10 @@ export class BoardView {
 
   lineTo(point) {
     const last = this.stroke.last;
-    drawLine(this.picture, last, point);
+    // The plain pen leaves the end point for the next line, as every peer
+    // draws "@DRAW:"; a styled pen draws both ends with its disc.
+    if (isPlainPen(this.strokePen)) drawLine(this.picture, last, point);
+    else drawStyledLine(this.picture, last, point, this.strokePen);
     this.changed();
   }
 
@@ -78,6 +97,8 @@ export class BoardView {
       event.preventDefault();
       canvas.setPointerCapture(event.pointerId);
       this.strokePointer = event.pointerId;
+      this.strokePen = this.pen;
+      canvas.focus({ preventScroll: true });
       this.stroke.press(this.boardPoint(event));
     });
     canvas.addEventListener("pointermove", (event) => {
@@ -88,7 +109,7 @@ export class BoardView {
         const point = this.boardPoint(move);
         this.lineTo(point);
         const piece = this.stroke.move(point);
-        if (piece) this.sendPiece(piece);
+        if (piece) this.sendPiece(this.strokePen, piece);
       }
     });
     const release = (event) => {
@@ -98,7 +119,7 @@ export class BoardView {
       // where it was last seen.
       const point = event.type === "pointercancel" ? this.stroke.last : this.boardPoint(event);
       this.lineTo(point);
-      this.sendPiece(this.stroke.release(point));
+      this.sendPiece(this.strokePen, this.stroke.release(point));
     };
     canvas.addEventListener("pointerup", release);
     canvas.addEventListener("pointercancel", release);

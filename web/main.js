@@ -7,7 +7,8 @@ import { BoardView, downloadBlob } from "./board_view.js";
 import { ShiftJis } from "./shift_jis.js";
 import { showCharacterReferences } from "./references.js";
 import { LONGEST_MESSAGE_LENGTH, NICKNAME_MOST_BYTES, asciiBytes, trimBytes, splitControlMessage, splitNicknameList, splitChatEntry, cutBetweenCharacters } from "./protocol.js";
-import { buildStrokePiece } from "./stroke.js";
+import { buildPiece } from "./stroke.js";
+import { PenBar } from "./pen_bar.js";
 
 const TEXTS = {
   caption: "Yoriba",
@@ -71,7 +72,8 @@ wideLayout.addEventListener("change", readUnread);
 
 // --- what the room sends ---
 
-const board = new BoardView(byId("board"), (points) => connection?.send(asciiBytes(buildStrokePiece(points))));
+const board = new BoardView(byId("board"), (pen, points) => connection?.send(asciiBytes(buildPiece(pen, points))));
+new PenBar(byId("pens"), board);
 
 function replaceRoster(names) {
   const roster = byId("roster");
@@ -97,6 +99,12 @@ function received(text) {
       board.drawPiece(String.fromCharCode(...message.payload));
     } catch {
       // A piece that does not read ends where it stops; the room goes on.
+    }
+  } else if (message.name === "STROKE") {
+    try {
+      board.drawStyledPiece(String.fromCharCode(...message.payload));
+    } catch {
+      // A styled piece that does not read is not drawn at all.
     }
   } else if (message.name === "CLR") {
     board.clear();

@@ -13,6 +13,8 @@
 #include <utility>
 
 #include "text/convert_error.h"
+#include "text/trim.h"
+#include "whiteboard/styled_piece.h"
 #include "whiteboard/whiteboard.h"
 
 namespace yoriba {
@@ -41,6 +43,12 @@ std::set<std::pair<int, int>> BlackPixels(const QImage& image) {
 void Apply(Whiteboard& board, const std::string& message) {
   if (message.starts_with("@CLR:")) {
     board.Clear();
+  } else if (message.starts_with("@STROKE:")) {
+    // A styled piece is drawn whole or not at all.
+    try {
+      board.DrawStyledPiece(ReadStyledPiece(Trim(message.substr(8))));
+    } catch (const EConvertError&) {
+    }
   } else if (message.starts_with("@DRAW:")) {
     try {
       board.DrawPiece(message.substr(6));

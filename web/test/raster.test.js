@@ -2,13 +2,26 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { createHash } from "node:crypto";
 import { readFileSync } from "node:fs";
-import { drawLine, makePicture, clearPicture, PEN_BLACK } from "../raster.js";
-import { readStrokePiece } from "../stroke.js";
+import { drawLine, drawStyledLine, makePicture, clearPicture, PEN_BLACK } from "../raster.js";
+import { readStrokePiece, readStyledPiece } from "../stroke.js";
 
 const cases = JSON.parse(readFileSync(new URL("../../tests/data/board_cases.json", import.meta.url))).cases;
 
 function apply(picture, message) {
   if (message.startsWith("@CLR:")) return clearPicture(picture);
+  if (message.startsWith("@STROKE:")) {
+    // A styled piece is drawn whole or not at all.
+    let piece;
+    try {
+      piece = readStyledPiece(message.slice(8).trim());
+    } catch {
+      return;
+    }
+    for (let i = 1; i < piece.points.length; i++) {
+      drawStyledLine(picture, piece.points[i - 1], piece.points[i], piece.pen);
+    }
+    return;
+  }
   assert.ok(message.startsWith("@DRAW:"), message);
   let pen = null;
   try {
