@@ -39,7 +39,8 @@ constexpr const char* kUsage =
     "                   [--send-queue-limit BYTES] [--input-rate LINES_PER_SECOND]\n"
     "                   [--input-bytes BYTES_PER_SECOND] [--max-per-address N]\n"
     "                   [--connect-rate N] [--login-timeout SECONDS] [--ban-file FILE]\n"
-    "                   [--tls-key FILE [--tls-only]] [--web [--web-url URL]]\n"
+    "                   [--tls-key FILE [--tls-only]]\n"
+    "                   [--web [--web-url URL] [--trust-proxy ADDRESS]...]\n"
     "Hosts a Yoriba chat room without a window until SIGINT or SIGTERM.\n"
     "\n"
     "  --port PORT            TCP port to listen on, on every local address (IPv6\n"
@@ -84,6 +85,10 @@ constexpr const char* kUsage =
     "                         Web:http://ADDRESS:PORT/ names the page\n"
     "  --web-url URL          with --web: the page's address to publish instead,\n"
     "                         a reverse proxy's (https://room.example/)\n"
+    "  --trust-proxy ADDRESS  with --web: a reverse proxy in front of the room\n"
+    "                         (address or range as in the ban file; repeated or\n"
+    "                         comma-separated); its connections stand for the\n"
+    "                         guest that its X-Forwarded-For names\n"
     "  --help                 show this text\n"
     "\n"
     "Debug lines, the connection tokens among them (Address:YR... for plain\n"
@@ -107,6 +112,7 @@ struct Options {
   std::optional<std::string> banFile;
   std::optional<std::string> tlsKey;
   std::optional<std::string> webUrl;
+  std::vector<std::string> trustProxy;
   bool upnp = false;
   bool tlsOnly = false;
   bool web = false;
@@ -157,6 +163,10 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
       known = true;
       break;
     }
+    if (!known && option == "--trust-proxy" && i + 1 < argc) {
+      options.trustProxy.push_back(argv[++i]);
+      continue;
+    }
     for (const ValueOption& valueOption : kValueOptions) {
       if (known || option != valueOption.name || i + 1 >= argc) continue;
       options.*valueOption.value = argv[++i];
@@ -167,7 +177,7 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
   }
   if (!options.help && !options.port) return std::nullopt;
   if (options.tlsOnly && !options.tlsKey) return std::nullopt;
-  if (options.webUrl && !options.web) return std::nullopt;
+  if ((options.webUrl || !options.trustProxy.empty()) && !options.web) return std::nullopt;
   return options;
 }
 
@@ -225,6 +235,23 @@ RoomSettings SettingsOf(const Options& options) {
     limits.loginTimeout = std::chrono::seconds(*seconds);
   }
   return settings;
+}
+
+// The ranges of --trust-proxy, each given alone or comma-separated.
+std::vector<BanRange> TrustedProxies(const std::vector<std::string>& given) {
+  std::vector<BanRange> ranges;
+  for (const std::string& list : given) {
+    size_t start = 0;
+    while (start <= list.size()) {
+      const size_t comma = std::min(list.find(',', start), list.size());
+      const std::string item(Trim(list.substr(start, comma - start)));
+      const std::optional<BanRange> range = BanRange::Parse(item);
+      if (!range) throw std::invalid_argument("--trust-proxy wants an address or range, not '" + item + "'");
+      ranges.push_back(*range);
+      start = comma + 1;
+    }
+  }
+  return ranges;
 }
 
 void PrintError(std::string_view sjisMessage) {
@@ -345,6 +372,7 @@ int RunHeadlessHost(int argc, char** argv) {
     plan.openRouterPort = options->upnp;
     plan.web = options->web;
     plan.webUrl = options->webUrl.value_or("");
+    plan.trustedProxies = TrustedProxies(options->trustProxy);
     settings = SettingsOf(*options);
     settings.listenAddress = options->listen.value_or("");
     settings.banFile = options->banFile;

@@ -9,6 +9,7 @@
 #include "host/stop_question.h"
 #include "net/socket_layer.h"
 #include "net/tcp_server.h"
+#include "text/cp932.h"
 #include "token/invite_link.h"
 #include "web/page/built_in_page.h"
 #include "web/web_door.h"
@@ -177,6 +178,7 @@ RoomHost::Impl::Impl(Callbacks givenCallbacks, const RoomLimits& limits)
                 [this](Ending why) { return HostLine(RefusalText(why)); },
                 [this](const PeerAddress& peer, Ending why) { AddDebugLine(Joined(EndingText(why), peer.Text())); },
                 [this](const sockaddr_storage& peer) { return RefusesBanned(peer); },
+                [](Ending why) { return Cp932ToUtf8(RefusalText(why)); },
             },
             limits) {}
 
@@ -490,7 +492,7 @@ void RoomHost::AddAddressLine(std::string_view address, std::string_view tokenKe
   }
 }
 
-void RoomHost::UseWeb(bool on, std::string webUrl) {
+void RoomHost::UseWeb(bool on, std::string webUrl, std::vector<BanRange> trustedProxies) {
   impl_->webUrl = std::move(webUrl);
   if (!on) {
     impl_->webDoor.reset();
@@ -498,7 +500,13 @@ void RoomHost::UseWeb(bool on, std::string webUrl) {
     return;
   }
   impl_->webDoor = std::make_shared<WebDoor>(BuiltInPageHtml(), std::string(BuiltInPageSecurityPolicy()));
-  impl_->TCPSv.SetWeb(impl_->webDoor);
+  std::function<bool(const sockaddr_storage&)> trusted;
+  if (!trustedProxies.empty()) {
+    trusted = [ranges = std::move(trustedProxies)](const sockaddr_storage& peer) {
+      return std::any_of(ranges.begin(), ranges.end(), [&peer](const BanRange& range) { return range.Contains(peer); });
+    };
+  }
+  impl_->TCPSv.SetWeb(impl_->webDoor, std::move(trusted));
 }
 
 bool RoomHost::WebOn() const { return impl_->webDoor != nullptr; }

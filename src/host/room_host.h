@@ -115,8 +115,10 @@ class RoomHost {
   // Web guests for the next Start: the room's port then also serves the
   // web page and takes guests from browsers over WebSocket. webUrl: the
   // address the room publishes for them (a reverse proxy's); empty for the
-  // room's own. Not while active.
-  void UseWeb(bool on, std::string webUrl = {});
+  // room's own. A connection from trustedProxies stands for the guest its
+  // X-Forwarded-For names, for bans, limits and the guest list. Not while
+  // active.
+  void UseWeb(bool on, std::string webUrl = {}, std::vector<BanRange> trustedProxies = {});
   bool WebOn() const;
   // The web page's address for the room at address ("http://ADDRESS:PORT/",
   // or the given web URL); empty while the web is off.

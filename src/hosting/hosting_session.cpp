@@ -13,7 +13,7 @@ HostingSession::HostingSession(RoomHost& host, Plan plan, std::string tokenKey, 
   std::optional<HostKey> key;
   if (plan_.tlsKeyFile) key = LoadOrMakeHostKey(*plan_.tlsKeyFile);
   host_.UseTls(key ? &*key : nullptr, plan_.refusePlain);
-  host_.UseWeb(plan_.web, plan_.webUrl);
+  host_.UseWeb(plan_.web, plan_.webUrl, plan_.trustedProxies);
   host_.Start(plan_.port, plan_.address, tokenKey_);
   if (!plan_.openRouterPort) return;
   PortMapper::Callbacks callbacks;

@@ -12,6 +12,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "host/ban_range.h"
 
 #include "net/thread_annotations.h"
 
@@ -30,6 +33,7 @@ class HostingSession {
     bool openRouterPort = false;
     bool web = false;    // the room's port also takes guests from web browsers
     std::string webUrl;  // with web: the page's address published, a reverse proxy's; empty: the room's own
+    std::vector<BanRange> trustedProxies;  // with web: reverse proxies that name their guests
   };
   // The router's outside address, now in the room's token; on the port
   // mapper's thread, only when no address was typed.

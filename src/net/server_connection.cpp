@@ -166,7 +166,14 @@ void ServerConnection::Abort() {
   Close();  // the reset follows when the descriptor is closed
 }
 
+void ServerConnection::Admit(const sockaddr_storage& guest, PeerAddress peer, std::shared_ptr<InputPace> pace) {
+  forwarded_ = guest;
+  peer_ = peer;
+  pace_ = std::move(pace);
+}
+
 sockaddr_storage ServerConnection::PeerSocketAddress() const {
+  if (forwarded_.ss_family != AF_UNSPEC) return forwarded_;
   sockaddr_storage peer{};
   socklen_t size = sizeof peer;
   if (getpeername(fd_, reinterpret_cast<sockaddr*>(&peer), &size) != 0) return {};

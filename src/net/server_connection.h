@@ -86,8 +86,14 @@ class ServerConnection : public std::enable_shared_from_this<ServerConnection> {
   }
 
   // The guest's own socket address, asked of the socket at the call; an
-  // empty one (family AF_UNSPEC) when it cannot be told.
+  // empty one (family AF_UNSPEC) when it cannot be told. For a guest
+  // behind a trusted proxy, the address the proxy named.
   sockaddr_storage PeerSocketAddress() const;
+  // A trusted proxy's connection is let in under the guest it names, once
+  // its request has been read; until then it has no input pace. Own
+  // thread, before the hold is let go.
+  void Admit(const sockaddr_storage& guest, PeerAddress peer, std::shared_ptr<InputPace> pace);
+  bool Admitted() const { return pace_ != nullptr; }
   // While TLS or the web is on, a new connection waits for its first bytes
   // to tell what it is; what is written to it meanwhile is held
   // (ConnectionOutbox::Hold).
@@ -130,7 +136,10 @@ class ServerConnection : public std::enable_shared_from_this<ServerConnection> {
   bool AwaitPace(size_t bytes);
 
   const int fd_;
-  const PeerAddress peer_;
+  // Set at the accept; for a trusted proxy's connection set again by the
+  // own thread, to the guest it names, before the hold is let go.
+  PeerAddress peer_;
+  sockaddr_storage forwarded_{};  // that guest's address; AF_UNSPEC for none
   // The listener's writer that sends for it; set before the connection is
   // listed, never changed.
   size_t writer_ = 0;
@@ -143,7 +152,7 @@ class ServerConnection : public std::enable_shared_from_this<ServerConnection> {
 
   // Only the own thread reads.
   LineReader reader_;
-  const std::shared_ptr<InputPace> pace_;
+  std::shared_ptr<InputPace> pace_;  // nothing until admitted (a trusted proxy's connection)
   std::optional<std::chrono::steady_clock::time_point> loginDeadline_;  // cleared by the first line
 
   // Set once by the own thread before the hold is let go (owned here,

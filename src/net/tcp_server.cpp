@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -18,6 +19,20 @@
 
 namespace yoriba {
 namespace {
+
+// An IPv4 or IPv6 literal as a socket address; false for anything else.
+bool ParseNumericAddress(const std::string& text, sockaddr_storage& address) {
+  addrinfo hints{};
+  hints.ai_flags = AI_NUMERICHOST;
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (getaddrinfo(text.c_str(), nullptr, &hints, &found) != 0 || found == nullptr) return false;
+  address = {};
+  std::memcpy(&address, found->ai_addr, std::min<size_t>(found->ai_addrlen, sizeof address));
+  freeaddrinfo(found);
+  return true;
+}
 
 // Small stacks let thousands of guests fit in the address space; the
 // read buffer lives in the connection object, not on the stack.
@@ -223,6 +238,10 @@ void TcpServer::AcceptLoop() {
     }
     if (fd >= 0) {
       JoinFinishedThreads();
+      if (web_ && trustedProxy_ && trustedProxy_(peer) && ConnectionCount() < connectionCeiling_) {
+        StartConnection(fd, PeerAddress::Of(peer), nullptr);  // admitted once it names its guest
+        continue;
+      }
       if (events_.banned && events_.banned(peer)) {
         Refuse(fd, Ending::kBanned);
         continue;
@@ -326,6 +345,7 @@ void TcpServer::StartConnection(int fd, const PeerAddress& peer, std::shared_ptr
       connections_.erase(std::find(connections_.begin(), connections_.end(), start->connection));
       connectionLeft_.SignalAll();
     }
+    if (!start->connection->Admitted()) return;
     MutexLock lock(addressLock_);
     addresses_.Leave(peer, std::chrono::steady_clock::now());
     return;
@@ -342,15 +362,22 @@ void* TcpServer::ConnectionThreadMain(void* given) {
 
 bool TcpServer::TakeFirstByte(ServerConnection& connection) {
   bool dropHeld = false;
+  Ending refused = Ending::kPlainRefused;
   switch (connection.AwaitFirstBytes(secure_ != nullptr, web_ != nullptr)) {
     case ServerConnection::FirstByte::kNone:
       return false;
-    case ServerConnection::FirstByte::kHttp:
-      if (!TakeWebRequest(connection)) {
+    case ServerConnection::FirstByte::kHttp: {
+      std::optional<Ending> refusal;
+      if (!TakeWebRequest(connection, refusal)) {
         connection.Close();
         return false;
       }
+      if (refusal) {
+        refused = *refusal;
+        dropHeld = true;
+      }
       break;
+    }
     case ServerConnection::FirstByte::kTls:
       try {
         connection.Secure(secure_);
@@ -363,6 +390,13 @@ bool TcpServer::TakeFirstByte(ServerConnection& connection) {
       dropHeld = refusePlain_;
       break;
   }
+  if (!connection.Admitted() && !dropHeld) {
+    // A trusted proxy that speaks no HTTP is a guest of its own.
+    if (const std::optional<Ending> why = AdmitForwarded(connection, connection.PeerSocketAddress())) {
+      refused = *why;
+      dropHeld = true;
+    }
+  }
   {
     MutexLock lock(connectionsLock_);
     connection.outbox_.Unhold(dropHeld ? std::optional(log_.End()) : std::nullopt);
@@ -373,24 +407,60 @@ bool TcpServer::TakeFirstByte(ServerConnection& connection) {
   // has gone out.
   if (events_.refusalLine) {
     try {
-      WriteLine(connection, events_.refusalLine(Ending::kPlainRefused));
+      WriteLine(connection, events_.refusalLine(refused));
     } catch (const SocketError&) {
       // Already gone: nothing to tell.
     }
   }
-  if (events_.report) events_.report(connection.Peer(), Ending::kPlainRefused);
+  // A ban or a limit reports itself as it refuses.
+  if (refused == Ending::kPlainRefused && events_.report) events_.report(connection.Peer(), refused);
   return false;
 }
 
-bool TcpServer::TakeWebRequest(ServerConnection& connection) {
+std::optional<Ending> TcpServer::AdmitForwarded(ServerConnection& connection, const sockaddr_storage& address) {
+  if (events_.banned && events_.banned(address)) return Ending::kBanned;
+  const PeerAddress peer = PeerAddress::Of(address);
+  AddressLimits::Decision decision;
+  {
+    MutexLock lock(addressLock_);
+    decision = addresses_.Admit(peer, std::chrono::steady_clock::now());
+  }
+  if (decision.admission == AddressLimits::Admission::kAdmitted) {
+    connection.Admit(address, peer, std::move(decision.pace));
+    return std::nullopt;
+  }
+  const Ending why = decision.admission == AddressLimits::Admission::kTooManyConnections
+                         ? Ending::kTooManyConnections
+                         : Ending::kConnectingTooFast;
+  if (decision.report && events_.report) events_.report(peer, why);
+  return why;
+}
+
+bool TcpServer::TakeWebRequest(ServerConnection& connection, std::optional<Ending>& refusal) {
+  const bool proxied = !connection.Admitted();
   std::optional<WebDoor::Answer> answer;
-  while (!(answer = web_->AnswerRequest(connection.Request(), false, refusePlain_))) {
+  while (!(answer = web_->AnswerRequest(connection.Request(), proxied, refusePlain_))) {
     if (!connection.ReadRequest(kMaxRequestHead)) return false;
   }
-  // A page goes out within the time a guest has to log in, at most 10 s.
+  // An answer goes out within the time a guest has to log in, at most 10 s.
   constexpr std::chrono::milliseconds kMostForAnAnswer{10000};
   const auto deadline = std::chrono::steady_clock::now() +
                         (loginTimeout_.count() > 0 ? std::min(loginTimeout_, kMostForAnAnswer) : kMostForAnAnswer);
+  const bool serves = answer->status == 101 || answer->status == 200 || answer->status == 304;
+  if (proxied && serves) {
+    sockaddr_storage guest = connection.PeerSocketAddress();
+    if (!answer->forwardedFor.empty() && !ParseNumericAddress(answer->forwardedFor, guest)) {
+      connection.SendWhole(web_->StatusAnswer(400), deadline);
+      return false;
+    }
+    refusal = AdmitForwarded(connection, guest);
+    if (refusal && answer->status != 101) {
+      const int status = *refusal == Ending::kBanned ? 403 : 503;
+      const std::string sentence = events_.refusalSentence ? events_.refusalSentence(*refusal) : std::string();
+      connection.SendWhole(web_->RefusalPage(status, sentence, false), deadline);
+      return false;
+    }
+  }
   if (!connection.SendWhole(answer->bytes, deadline) || answer->status != 101) return false;
   connection.UseWebSocket();
   return true;
@@ -427,7 +497,7 @@ void TcpServer::Release(const std::shared_ptr<ServerConnection>& connection) {
   // A connection still open here ended in its connect event (turned away,
   // for one): what was written to it goes out before it closes.
   CloseWhenSent(*connection);
-  {
+  if (connection->Admitted()) {
     MutexLock lock(addressLock_);
     addresses_.Leave(connection->Peer(), std::chrono::steady_clock::now());
   }

@@ -86,6 +86,8 @@ class TcpServer {
     // refuses the newcomer with Ending::kBanned. It reports such refusals
     // itself; must not wait.
     std::function<bool(const sockaddr_storage& peer)> banned;
+    // The sentence (UTF-8) of a refusal, for a web guest's refusal page.
+    std::function<std::string(Ending why)> refusalSentence;
   };
 
   // Serves a TLS handshake on an accepted socket until the deadline (none:
@@ -161,7 +163,17 @@ class TcpServer {
   // is a WebSocket upgrade, which makes it a guest like any other. With
   // refusePlain web guests are refused too. nullptr (the default): no web.
   // Set while inactive.
-  void SetWeb(std::shared_ptr<const WebDoor> door) { web_ = std::move(door); }
+  //
+  // A connection from an address that trustedProxy accepts (nullptr: none)
+  // skips the checks at its accept; once its request is read, the ban, the
+  // limits per address and the guest's address are those of the last entry
+  // of its X-Forwarded-For (its own when it sends none). A guest refused
+  // then is told in its own form: a page request gets a page with the
+  // refusal's sentence, an upgrade the refusal line and a close frame.
+  void SetWeb(std::shared_ptr<const WebDoor> door, std::function<bool(const sockaddr_storage&)> trustedProxy = {}) {
+    web_ = std::move(door);
+    trustedProxy_ = std::move(trustedProxy);
+  }
 
   // Writes text + CR LF to one connection, after every line written to all
   // before; throws SocketError (broken pipe) when the connection is already
@@ -194,7 +206,13 @@ class TcpServer {
   bool RefuseWithSpareDescriptor();
   void RunConnection(ServerConnection& connection);
   // For a web request: answers it; true when it became a web guest.
-  bool TakeWebRequest(ServerConnection& connection);
+  // refusal: set when it became a web guest that is to be refused.
+  bool TakeWebRequest(ServerConnection& connection, std::optional<Ending>& refusal)
+      EXCLUDES(connectionsLock_, addressLock_);
+  // Lets a trusted proxy's connection in under the guest at address; the
+  // ending that refuses it, if any.
+  std::optional<Ending> AdmitForwarded(ServerConnection& connection, const sockaddr_storage& address)
+      EXCLUDES(addressLock_);
   // For a held connection: false when it ended before its connect event.
   bool TakeFirstByte(ServerConnection& connection);
   void Release(const std::shared_ptr<ServerConnection>& connection);
@@ -213,6 +231,7 @@ class TcpServer {
   SecureHandshake secure_;
   bool refusePlain_ = false;
   std::shared_ptr<const WebDoor> web_;
+  std::function<bool(const sockaddr_storage&)> trustedProxy_;
 
   // The address lock: guards addresses_. Taken alone, by the accepting
   // thread and by a connection's thread as it is released.

@@ -56,6 +56,8 @@ std::optional<WebDoor::Answer> WebDoor::AnswerRequest(std::string_view received,
   return result;
 }
 
+std::string WebDoor::StatusAnswer(int status) const { return BuildStatusResponse(status, securityPolicy_, false); }
+
 std::string WebDoor::RefusalPage(int status, std::string_view sentence, bool headOnly) const {
   std::string body =
       "<!DOCTYPE html>\n<html lang=\"ja\"><head><meta charset=\"utf-8\">"

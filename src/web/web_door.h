@@ -35,6 +35,9 @@ class WebDoor {
   // deadline).
   std::optional<Answer> AnswerRequest(std::string_view received, bool fromTrustedProxy, bool tlsOnly) const;
 
+  // A short answer of a status alone (400, 403, 404, 405).
+  std::string StatusAnswer(int status) const;
+
   // A web guest's refusal: a short page with the sentence (UTF-8) under
   // status (403 for a ban or a room that takes only encrypted guests, 503
   // when it is full or busy). headOnly for a HEAD request.

@@ -309,6 +309,131 @@ class WebRoomTest(unittest.TestCase):
         self.assertNotIn(b"HTTP/", answer)
 
 
+NGINX_SITE = """
+daemon off;
+master_process off;
+pid %(dir)s/nginx.pid;
+error_log %(dir)s/error.log;
+events { worker_connections 64; }
+http {
+    access_log off;
+    client_body_temp_path %(dir)s/body;
+    proxy_temp_path %(dir)s/proxy;
+    fastcgi_temp_path %(dir)s/fastcgi;
+    uwsgi_temp_path %(dir)s/uwsgi;
+    scgi_temp_path %(dir)s/scgi;
+    server {
+        listen 127.0.0.1:%(port)d ssl;
+        ssl_certificate %(dir)s/room.crt;
+        ssl_certificate_key %(dir)s/room.key;
+        location / {
+            proxy_pass http://127.0.0.1:%(room)d;
+            proxy_http_version 1.1;
+            proxy_set_header Upgrade $http_upgrade;
+            proxy_set_header Connection $connection_upgrade;
+            proxy_set_header Host $http_host;
+            proxy_set_header X-Forwarded-For $proxy_add_x_forwarded_for;
+            proxy_set_header X-Forwarded-Proto $scheme;
+            proxy_read_timeout 1h;
+        }
+    }
+    map $http_upgrade $connection_upgrade {
+        default upgrade;
+        "" close;
+    }
+}
+"""
+
+
+class BehindNginxTest(unittest.TestCase):
+    """Debian's nginx from its own configuration, with a certificate made
+    here, in front of a room that trusts it."""
+
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory()
+        self.bans = os.path.join(self.folder.name, "bans")
+        open(self.bans, "w").close()
+        self.host = Host("--web", "--trust-proxy", "127.0.0.1", "--max-per-address", "1",
+                         "--ban-file", self.bans)
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256",
+                        "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1",
+                        "-keyout", os.path.join(self.folder.name, "room.key"),
+                        "-out", os.path.join(self.folder.name, "room.crt")],
+                       check=True, capture_output=True, timeout=WAIT)
+        self.holder = reserve_port()
+        self.port = self.holder.getsockname()[1]
+        configuration = os.path.join(self.folder.name, "nginx.conf")
+        with open(configuration, "w") as file:
+            file.write(NGINX_SITE % {"dir": self.folder.name, "port": self.port, "room": self.host.port})
+        self.nginx = subprocess.Popen(["nginx", "-p", self.folder.name, "-c", configuration],
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + WAIT
+        while time.monotonic() < deadline:
+            try:
+                socket.create_connection(("127.0.0.1", self.port), timeout=1).close()
+                break
+            except OSError:
+                time.sleep(0.05)
+
+    def tearDown(self):
+        self.nginx.terminate()
+        try:
+            self.nginx.wait(WAIT)
+        except subprocess.TimeoutExpired:
+            self.nginx.kill()
+            self.nginx.wait()
+        self.holder.close()
+        self.host.stop()
+        self.folder.cleanup()
+
+    def page_status(self, source, *headers, direct=False):
+        url = ("http://127.0.0.1:%d/" % self.host.port) if direct else ("https://127.0.0.1:%d/" % self.port)
+        arguments = ["curl", "-sS", "-k", "--max-time", str(WAIT), "--interface", source,
+                     "-o", "/dev/null", "-w", "%{http_code}"]
+        for header in headers:
+            arguments += ["-H", header]
+        return subprocess.run(arguments + [url], capture_output=True, check=True).stdout.decode()
+
+    async def join(self, source, nickname):
+        import ssl
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT)
+        context.check_hostname = False
+        context.verify_mode = ssl.CERT_NONE
+        connection = await websockets.connect(
+            "wss://127.0.0.1:%d/ws" % self.port, origin="https://127.0.0.1:%d" % self.port,
+            ssl=context, local_addr=(source, 0), open_timeout=WAIT, compression=None)
+        guest = WebGuest(connection)
+        await guest.send_line(nickname)
+        return guest
+
+    def test_each_guest_counts_as_its_own_address(self):
+        async def run():
+            two = await self.join("127.0.0.2", "two")
+            three = await self.join("127.0.0.3", "three")
+            await read_until(three, b"three")
+            await read_until(two, b"three")
+            # One connection per address: a second from 127.0.0.2 is refused
+            # in its own form, the refusal line and then a close frame.
+            again = await self.join("127.0.0.2", "again")
+            refusal = await again.read_line()
+            self.assertIn("接続".encode("cp932"), refusal)
+            self.assertNotEqual(await again.closed_with(), 1006)
+            self.host.wait_for_line(rb"Refused: too many connections from 127\.0\.0\.2")
+
+            with open(self.bans, "w") as file:
+                file.write("127.0.0.2\n")
+            self.host.process.send_signal(signal.SIGHUP)
+            self.assertNotEqual(await two.closed_with(), 1006)
+            self.host.wait_for_line(rb"Kicked: two from 127\.0\.0\.2")
+            self.assertEqual(self.page_status("127.0.0.2"), "403")
+            await read_until(three, "ｷｯｸ".encode("cp932"))
+            await three.connection.close()
+
+        asyncio.run(run())
+        # A forged header from a peer that is no trusted proxy changes nothing.
+        self.assertEqual(self.page_status("127.0.0.4", "X-Forwarded-For: 127.0.0.2", direct=True), "200")
+
+
 if __name__ == "__main__":
     HOST_PROGRAM = sys.argv.pop(1)
     unittest.main()
