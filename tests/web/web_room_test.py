@@ -394,7 +394,7 @@ class BehindNginxTest(unittest.TestCase):
             arguments += ["-H", header]
         return subprocess.run(arguments + [url], capture_output=True, check=True).stdout.decode()
 
-    async def join(self, source, nickname):
+    async def join(self, source, nickname=None):
         import ssl
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT)
         context.check_hostname = False
@@ -403,7 +403,8 @@ class BehindNginxTest(unittest.TestCase):
             "wss://127.0.0.1:%d/ws" % self.port, origin="https://127.0.0.1:%d" % self.port,
             ssl=context, local_addr=(source, 0), open_timeout=WAIT, compression=None)
         guest = WebGuest(connection)
-        await guest.send_line(nickname)
+        if nickname is not None:
+            await guest.send_line(nickname)
         return guest
 
     def test_each_guest_counts_as_its_own_address(self):
@@ -413,8 +414,9 @@ class BehindNginxTest(unittest.TestCase):
             await read_until(three, b"three")
             await read_until(two, b"three")
             # One connection per address: a second from 127.0.0.2 is refused
-            # in its own form, the refusal line and then a close frame.
-            again = await self.join("127.0.0.2", "again")
+            # in its own form, the refusal line and then a close frame (which
+            # may come before it could say anything).
+            again = await self.join("127.0.0.2")
             refusal = await again.read_line()
             self.assertIn("接続".encode("cp932"), refusal)
             self.assertNotEqual(await again.closed_with(), 1006)
