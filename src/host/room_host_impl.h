@@ -1,0 +1,127 @@
+#pragma once
+
+// The room host's insides, shared by the files that each do one of its
+// jobs: room_host.cpp (start, stop, the public face), room_guests.cpp (a
+// guest's arrival, read steps and departure), room_relay.cpp (what goes to
+// everyone) and room_removal.cpp (kick and ban). The roster's bookkeeping
+// (RosterBook), what a guest's line becomes (RelayOf) and the room's tokens
+// (room_tokens.h) are pure and live on their own.
+
+#include <sys/socket.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "host/ban_list.h"
+#include "host/board_history.h"
+#include "host/room_host.h"
+#include "host/roster_book.h"
+#include "host/simple_client.h"
+#include "net/tcp_server.h"
+#include "net/thread_annotations.h"
+#include "web/web_door.h"
+
+namespace yoriba {
+
+// How a broadcast text goes out. Only the host's roster messages and the
+// guests' relayed control messages are sent as they are; everything else is
+// a chat entry, so that no nickname or spoken text can pass for a control
+// message.
+enum class MessageForm { kChatEntry, kUnwrapped };
+
+inline std::string Joined(std::string_view first, std::string_view second) {
+  std::string text;
+  text.reserve(first.size() + second.size());
+  text.append(first).append(second);
+  return text;
+}
+
+struct RoomHost::Impl {
+  // One guest connection as the room sees it: the connection and, from its
+  // connect event until its departure, its roster entry.
+  struct GuestSession;
+
+  Impl(Callbacks givenCallbacks, const RoomLimits& limits);
+
+  // room_host.cpp
+  void ApplyListenPort();
+  bool StopHosting();
+  void AddDebugLine(std::string_view message);
+  bool RosterEmpty() const EXCLUDES(rosterLock);
+
+  // room_guests.cpp
+  std::unique_ptr<GuestSession> TCPSvConnect(ServerConnection& connection);
+  void TCPSvExecute(GuestSession& guest);
+  void LogIn(GuestSession& guest, const std::string& nickname);
+  void TCPSvDisconnect(GuestSession& guest);
+  void SendGreeting(ServerConnection& connection);
+  std::string HostLine(std::string_view text) const;
+  void TurnAway(ServerConnection& connection);
+
+  // room_relay.cpp
+  void RelayLine(std::string_view sender, std::string_view text);
+  void RelayBoardMessage(std::string_view sender, std::string_view text, bool clear);
+  void SendBoard(ServerConnection& connection);
+  std::string Broadcast(std::string_view sender, std::string_view text, MessageForm form);
+  void BroadcastRoster();
+
+  // room_removal.cpp
+  bool RefusesBanned(const sockaddr_storage& peer);
+  size_t KickWhere(const std::function<bool(const TSimpleClient&)>& match);
+
+  const Callbacks callbacks;
+  int32_t ListenPort = 0;  // the switching (user-interface) thread's own
+  // The host key's fingerprint while TLS is on, and whether plain guests
+  // are refused; the switching thread's own, set by UseTls.
+  std::string fingerprint;
+  bool refusePlain = false;
+  // The web door while the web is on, and the address published for it;
+  // set by UseWeb on the switching thread.
+  std::shared_ptr<WebDoor> webDoor;
+  std::string webUrl;
+
+  // The roster lock. Guards Clients and the Name and Kicked of every
+  // entry. Taken alone, for a few list or name operations; released before
+  // a line is queued for any connection, so never held together with the
+  // listener's connection-list lock.
+  mutable Mutex rosterLock;
+  RosterBook Clients GUARDED_BY(rosterLock);
+
+  // The roster-send lock. Held while a roster line is built and queued, so
+  // that rosters go out in the order they were built: without it, two
+  // guests leaving at once could queue their rosters crosswise and leave
+  // everyone with a last roster that lists a departed guest. Taken before
+  // the roster lock or the connection-list lock, each of them alone; never
+  // waits for a socket, since queuing a line never does.
+  Mutex rosterSendLock ACQUIRED_BEFORE(rosterLock);
+
+  // The board lock. Guards board. Held while a stroke piece or a clear is
+  // queued for everyone and while the board is queued for a newcomer, so
+  // that the newcomer's copy and what is broadcast after it add up to the
+  // board everyone else has. Taken before the roster lock or the
+  // connection-list lock, each of them alone; queuing never waits.
+  Mutex boardLock ACQUIRED_BEFORE(rosterLock);
+  BoardHistory board GUARDED_BY(boardLock);
+
+  BanList bans;
+
+  // Declared last so that it goes first: its destructor waits for the
+  // connection threads, which use everything above.
+  TcpServer TCPSv;
+};
+
+struct RoomHost::Impl::GuestSession final : ConnectionSession {
+  GuestSession(Impl& room, ServerConnection& connection) : room(room), connection(connection) {}
+  void Execute() override { room.TCPSvExecute(*this); }
+  void Disconnect() override { room.TCPSvDisconnect(*this); }
+
+  Impl& room;
+  ServerConnection& connection;
+  std::unique_ptr<TSimpleClient> client;
+};
+
+}  // namespace yoriba
