@@ -67,7 +67,9 @@ void GuestListDialog::Refresh() {
   const std::optional<uint64_t> selected = SelectedGuest();
   GuestView->clear();
   for (const RoomHost::Guest& guest : guests) {
-    auto* item = new QTreeWidgetItem(GuestView, {ChatText(guest.name), QString::fromStdString(guest.address),
+    QString address = QString::fromStdString(guest.address);
+    if (guest.web) address += Text(ui_texts::kGuestFromBrowser);
+    auto* item = new QTreeWidgetItem(GuestView, {ChatText(guest.name), address,
                                                  guest.encrypted ? Text(ui_texts::kGuestEncrypted) : QString()});
     item->setData(0, kIdRole, QVariant::fromValue<qulonglong>(guest.id));
     if (selected == guest.id) item->setSelected(true);

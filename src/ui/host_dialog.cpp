@@ -37,8 +37,8 @@ TForm2::TForm2(std::string tokenKey, QWidget* owner)
   Button3 = PlaceButton(this, 8, 72, 147, ui_texts::kMakeTokenButton);
   Button1 = PlaceButton(this, 160, 72, 75, ui_texts::kOkButton);
   Button2 = PlaceButton(this, 240, 72, 75, ui_texts::kCancelButton);
-  // Rows below the buttons, for the router's port and for TLS.
-  setFixedSize(321, 173);
+  // Rows below the buttons, for the router's port, for TLS and for the web.
+  setFixedSize(321, 195);
   CheckBox1 = new QCheckBox(QString::fromUtf8(ui_texts::kOpenRouterPortCheckBox), this);
   CheckBox1->setGeometry(8, 102, 305, 20);
   CheckBox1->setChecked(true);
@@ -48,6 +48,9 @@ TForm2::TForm2(std::string tokenKey, QWidget* owner)
   CheckBox3 = new QCheckBox(QString::fromUtf8(ui_texts::kRefusePlainCheckBox), this);
   CheckBox3->setGeometry(8, 146, 305, 20);
   CheckBox3->setChecked(false);
+  CheckBox4 = new QCheckBox(QString::fromUtf8(ui_texts::kWebCheckBox), this);
+  CheckBox4->setGeometry(8, 168, 305, 20);
+  CheckBox4->setChecked(true);
   // Enter in a text field confirms, as in every desktop dialog.
   Button1->setDefault(true);
 
@@ -60,6 +63,7 @@ TForm2::TForm2(std::string tokenKey, QWidget* owner)
   setTabOrder(Button3, CheckBox1);
   setTabOrder(CheckBox1, CheckBox2);
   setTabOrder(CheckBox2, CheckBox3);
+  setTabOrder(CheckBox3, CheckBox4);
 
   connect(Button1, &QPushButton::clicked, this, [this] { RunGuarded(this, [this] { Button1Click(); }); });
   connect(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
@@ -92,6 +96,8 @@ bool TForm2::GetOpenRouterPort() const { return CheckBox1->isChecked(); }
 bool TForm2::GetTls() const { return CheckBox2->isChecked(); }
 
 bool TForm2::GetRefusePlain() const { return GetTls() && CheckBox3->isChecked(); }
+
+bool TForm2::GetWeb() const { return CheckBox4->isChecked(); }
 
 void TForm2::Button1Click() {
   CheckGlobalIP();

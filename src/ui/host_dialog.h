@@ -40,6 +40,7 @@ class TForm2 : public FixedDialog {
   // refuses plain guests (off unless ticked).
   bool GetTls() const;
   bool GetRefusePlain() const;
+  bool GetWeb() const;  // the room takes guests from web browsers too
   // Gives the host key's fingerprint, which the token of a TLS room pins;
   // may throw (the key cannot be read or made).
   void UseHostKey(std::function<std::string()> fingerprint) { fingerprint_ = std::move(fingerprint); }
@@ -65,6 +66,7 @@ class TForm2 : public FixedDialog {
   QCheckBox* CheckBox1;  // open the port on the router
   QCheckBox* CheckBox2;  // TLS
   QCheckBox* CheckBox3;  // refuse plain guests; enabled while CheckBox2 is ticked
+  QCheckBox* CheckBox4;  // guests from web browsers
 
  private:
   const std::string tokenKey_;

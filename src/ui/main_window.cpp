@@ -192,6 +192,7 @@ void TForm1::Server1Click() {
     if (form2_->GetTls()) plan.tlsKeyFile = DesktopHostKeyPath();
     plan.refusePlain = form2_->GetRefusePlain();
     plan.openRouterPort = form2_->GetOpenRouterPort();
+    plan.web = form2_->GetWeb();
     hosting_.reset();  // the last room's mapping is removed first
     hosting_ = std::make_unique<HostingSession>(*host_, std::move(plan), tokenKey_, [this](const std::string& address) {
       QMetaObject::invokeMethod(this, [this, address] { OutsideAddressFound(address); }, Qt::QueuedConnection);
@@ -232,7 +233,10 @@ const std::string& TForm1::HostKeyFingerprint() {
 
 void TForm1::ShowRoomToken() {
   const bool active = host_->Active() && hosting_;
-  if (active) TokenBar->ShowToken(hosting_->RoomToken());
+  if (active) {
+    TokenBar->ShowToken(hosting_->RoomToken());
+    TokenBar->ShowWebAddress(hosting_->WebAddress());
+  }
   statusBar()->setVisible(active);
 }
 

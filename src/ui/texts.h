@@ -90,6 +90,9 @@ inline constexpr const char* kOkButton = "おｋ";
 inline constexpr const char* kCancelButton = "やめる";
 inline constexpr const char* kOpenRouterPortCheckBox = "ﾙｰﾀｰのﾎﾟｰﾄを開ける (UPnP)";
 inline constexpr const char* kTlsCheckBox = "暗号化する (TLS)";
+inline constexpr const char* kWebCheckBox = "ブラウザからの参加を受け付ける";
+inline constexpr const char* kGuestFromBrowser = " (ブラウザ)";
+inline constexpr const char* kCopyWebAddressButton = "ページのURLをｺﾋﾟｰ";
 inline constexpr const char* kRefusePlainCheckBox = "暗号化していない接続を断る";
 // An IPv6 address with a zone id in the address field; the address follows.
 inline constexpr const char* kZoneIdRefused =

@@ -58,7 +58,7 @@ std::vector<QWidget*> TabChain(QWidget* start, int count) {
 
 TEST_F(DialogsTest, HostDialogLayout) {
   EXPECT_EQ(form2.windowTitle(), QString::fromUtf8("ｽﾚを立てる"));
-  EXPECT_EQ(form2.size(), QSize(321, 173));  // rows below the buttons for the router's port and TLS
+  EXPECT_EQ(form2.size(), QSize(321, 195));  // rows below the buttons for the router's port, TLS and the web
   EXPECT_EQ(form2.minimumSize(), form2.maximumSize());
   EXPECT_FALSE(form2.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
   EXPECT_TRUE(form2.windowFlags() & Qt::WindowCloseButtonHint);
@@ -99,9 +99,13 @@ TEST_F(DialogsTest, HostDialogLayout) {
   EXPECT_EQ(form2.CheckBox3->geometry(), QRect(8, 146, 305, 20));
   EXPECT_EQ(form2.CheckBox3->text(), QString::fromUtf8("暗号化していない接続を断る"));
   EXPECT_FALSE(form2.CheckBox3->isChecked());
-  EXPECT_EQ(TabChain(form2.Edit2, 9),
+  EXPECT_EQ(form2.CheckBox4->geometry(), QRect(8, 168, 305, 20));
+  EXPECT_EQ(form2.CheckBox4->text(), QString::fromUtf8("ブラウザからの参加を受け付ける"));
+  EXPECT_TRUE(form2.CheckBox4->isChecked());
+  EXPECT_EQ(TabChain(form2.Edit2, 10),
             (std::vector<QWidget*>{form2.Edit2, form2.Edit1, form2.Button1, form2.Button2, form2.Edit3,
-                                   form2.Button3, form2.CheckBox1, form2.CheckBox2, form2.CheckBox3}));
+                                   form2.Button3, form2.CheckBox1, form2.CheckBox2, form2.CheckBox3,
+                                   form2.CheckBox4}));
 }
 
 TEST_F(DialogsTest, JoinDialogLayout) {

@@ -117,7 +117,7 @@ TEST_F(HostingTest, PortThatIsNoPortIsRefusedWithTheRange) {
 }
 
 TEST_F(HostingTest, MainWindowShowsTheRoomsTokenWhileHosting) {
-  app.HostFromMenu(QStringLiteral("127.0.0.1"), QString::number(port));
+  app.HostFromMenu(QStringLiteral("127.0.0.1"), QString::number(port), false, Instance::Tls::kOff, true);
   ASSERT_TRUE(form1.Server1->isChecked());
   ASSERT_TRUE(form1.statusBar()->isVisible());
   EXPECT_EQ(form1.TokenBar->TokenField->text(), app.PublishedToken());
@@ -127,6 +127,10 @@ TEST_F(HostingTest, MainWindowShowsTheRoomsTokenWhileHosting) {
   QTest::mouseClick(form1.TokenBar->CopyButton, Qt::LeftButton);
   EXPECT_EQ(QGuiApplication::clipboard()->text(), Screen(InviteLink(form1.TokenBar->Token())));
   EXPECT_EQ(form1.TokenBar->CopyButton->text(), QString::fromUtf8("ｺﾋﾟｰしました"));
+  // A room that takes web guests has their page's address at hand too.
+  ASSERT_TRUE(form1.TokenBar->WebButton->isVisible());
+  QTest::mouseClick(form1.TokenBar->WebButton, Qt::LeftButton);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("http://127.0.0.1:%1/").arg(port));
 
   form1.Server1->trigger();  // no guests: stops without a question
   EXPECT_FALSE(form1.Server1->isChecked());

@@ -45,8 +45,9 @@ struct Instance {
   // plain wire and wait for the greeting before they send, which a TLS
   // room holds back until a guest's first byte.
   enum class Tls { kOff, kOn, kOnly };
-  void HostFromMenu(const QString& address, const QString& port, bool openRouterPort = false, Tls tls = Tls::kOff) {
-    WhenModal<TForm2>([address, port, openRouterPort, tls](TForm2* dialog) {
+  void HostFromMenu(const QString& address, const QString& port, bool openRouterPort = false, Tls tls = Tls::kOff,
+                    bool web = false) {
+    WhenModal<TForm2>([address, port, openRouterPort, tls, web](TForm2* dialog) {
       Retype(dialog->Edit2, address);
       Retype(dialog->Edit1, port);
       // Clicked on the box itself, at their left end.
@@ -54,6 +55,7 @@ struct Instance {
       if (dialog->CheckBox1->isChecked() != openRouterPort) QTest::mouseClick(dialog->CheckBox1, Qt::LeftButton, {}, box);
       if (dialog->CheckBox2->isChecked() != (tls != Tls::kOff)) QTest::mouseClick(dialog->CheckBox2, Qt::LeftButton, {}, box);
       if (dialog->CheckBox3->isChecked() != (tls == Tls::kOnly)) QTest::mouseClick(dialog->CheckBox3, Qt::LeftButton, {}, box);
+      if (dialog->CheckBox4->isChecked() != web) QTest::mouseClick(dialog->CheckBox4, Qt::LeftButton, {}, box);
       QTest::mouseClick(dialog->Button1, Qt::LeftButton);
     });
     form1.Server1->trigger();
