@@ -40,8 +40,11 @@ bool ServerConnection::ReadLine(std::string& line) {
         break;
     }
     if (loginDeadline_ && !AwaitFirstLine()) return false;
-    const ReceiveResult received =
-        transport_ ? ReceiveInto(*transport_, reader_, false) : ReceiveInto(fd_, reader_, false);
+    // Before the first line a transport is read without waiting, so that
+    // its own traffic (a web guest's pings) cannot keep the read past the
+    // deadline.
+    const ReceiveResult received = transport_ ? ReceiveInto(*transport_, reader_, loginDeadline_.has_value())
+                                              : ReceiveInto(fd_, reader_, false);
     if (received != ReceiveResult::kData) return false;
     if (transport_ && !AwaitPace(transport_->TakeControlBytes())) return false;
   }

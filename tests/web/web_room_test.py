@@ -248,6 +248,24 @@ class WebRoomTest(unittest.TestCase):
 
             asyncio.run(run())
 
+    def test_a_web_guest_that_only_pings_misses_the_login_time(self):
+        host = Host("--web", "--login-timeout", "1")
+        self.hosts.append(host)
+
+        async def run():
+            guest = await WebGuest.join(host.port)
+            started = time.monotonic()
+            try:
+                while time.monotonic() - started < WAIT:
+                    await asyncio.wait_for(guest.connection.ping(), WAIT)
+                    await asyncio.sleep(0.1)
+            except websockets.ConnectionClosed:
+                pass
+            self.assertLess(time.monotonic() - started, WAIT, "ended at its login time")
+
+        asyncio.run(run())
+        host.wait_for_line(rb"Ended: no nickname within the login time from 127\.0\.0\.1")
+
     def test_answers_of_the_page_and_its_statuses(self):
         host = self.start()
         url = "http://127.0.0.1:%d/" % host.port
