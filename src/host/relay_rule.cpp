@@ -6,6 +6,7 @@
 #include "protocol/control_message.h"
 #include "protocol/fixed_texts.h"
 #include "whiteboard/stroke_piece.h"
+#include "whiteboard/styled_piece.h"
 
 namespace yoriba {
 namespace {
@@ -23,14 +24,20 @@ std::optional<std::string> StrokeRefusal(const std::string& payload) {
 
 Relay RelayOf(std::string_view text) {
   const std::optional<ControlMessage> message = SplitControlMessage(text);
-  if (!message) return {Relay::Kind::kChatEntry, {}};
-  if (message->name == kClientsCommand) return {Relay::Kind::kNothing, {}};
-  if (message->name == kClearCommand) return {Relay::Kind::kClear, {}};
-  if (message->name != kDrawCommand) return {Relay::Kind::kControl, {}};
-  if (std::optional<std::string> refusal = StrokeRefusal(message->payload)) {
-    return {Relay::Kind::kNothing, std::move(*refusal)};
+  if (!message) return {Relay::Kind::kChatEntry, {}, {}};
+  if (message->name == kClientsCommand) return {Relay::Kind::kNothing, {}, {}};
+  if (message->name == kClearCommand) return {Relay::Kind::kClear, {}, {}};
+  if (message->name == kStrokeCommand) {
+    if (std::optional<std::string> refusal = StyledPieceError(message->payload)) {
+      return {Relay::Kind::kNothing, std::move(*refusal), kStrokeCommand};
+    }
+    return {Relay::Kind::kStroke, {}, {}};
   }
-  return {Relay::Kind::kStroke, {}};
+  if (message->name != kDrawCommand) return {Relay::Kind::kControl, {}, {}};
+  if (std::optional<std::string> refusal = StrokeRefusal(message->payload)) {
+    return {Relay::Kind::kNothing, std::move(*refusal), kDrawCommand};
+  }
+  return {Relay::Kind::kStroke, {}, {}};
 }
 
 }  // namespace yoriba

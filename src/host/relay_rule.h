@@ -4,8 +4,9 @@
 // empty). Spoken text goes out as the guest's chat entry. A control
 // message goes out as it is, in the host's voice, except the roster, which
 // is the host's alone to send, and a stroke piece no whiteboard can read,
-// which would only open an error box on every guest's window; stroke
-// pieces and clears also change the room's board.
+// which would only open an error box on every guest's window (or, styled,
+// would be dropped by every one); stroke pieces, plain ("DRAW") and styled
+// ("STROKE"), and clears also change the room's board.
 
 #include <string>
 #include <string_view>
@@ -21,8 +22,9 @@ struct Relay {
     kNothing,    // not relayed
   };
   Kind kind;
-  // For a stroke piece not relayed: why, for the operator.
+  // For a stroke piece not relayed: why, for the operator, and its command.
   std::string refusal;
+  std::string_view command;
 };
 
 Relay RelayOf(std::string_view text);

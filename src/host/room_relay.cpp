@@ -31,7 +31,8 @@ void RoomHost::Impl::RelayLine(std::string_view sender, std::string_view text) {
       return;
     case Relay::Kind::kNothing:
       if (!relay.refusal.empty()) {
-        AddDebugLine("DRAW from " + EscapeControlBytes(sender) + " not relayed: " + EscapeControlBytes(relay.refusal));
+        AddDebugLine(std::string(relay.command) + " from " + EscapeControlBytes(sender) +
+                     " not relayed: " + EscapeControlBytes(relay.refusal));
       }
       return;
   }

@@ -1,5 +1,5 @@
 // A guest that arrives after drawings were made gets the stroke pieces
-// relayed since the last clear, in order, right after its own arrival and
+// (plain and styled) relayed since the last clear, in order, right after its own arrival and
 // roster; a clear empties that history and is announced with the name of
 // whoever cleared. Real host, real sockets.
 
@@ -36,6 +36,8 @@ std::string Piece(int number) {
   for (int point = 0; point < 64; ++point) piece += std::to_string(number) + ":" + std::to_string(point) + ":";
   return piece;
 }
+
+const std::string kStyledPiece = "@STROKE:FF0000:6:1:2:3:4:";
 
 // The room's own limits, but its guests may send lines as fast as they come.
 RoomLimits Unpaced() {
@@ -93,14 +95,17 @@ TEST_F(BoardForNewcomerTest, NewcomerGetsThePiecesSinceTheLastClearAfterItsRoste
   taro.SendLine(Piece(2));
   taro.SendLine("@CLR:");
   taro.SendLine(Piece(3));
+  taro.SendLine(kStyledPiece);
+  taro.SendLine("@HELLO:x");  // relayed, but no part of the board
   taro.SendLine(Piece(4));
   EXPECT_EQ(ReadThrough(taro, Piece(4)),
             (std::vector<std::string>{Piece(1), Piece(2), "@CLR:",
-                                      Entry(kHostVoice, "Taro" + std::string(kClearedSuffix)), Piece(3), Piece(4)}));
+                                      Entry(kHostVoice, "Taro" + std::string(kClearedSuffix)), Piece(3),
+                                      kStyledPiece, "@HELLO:x", Piece(4)}));
 
   TestClient& hanako = Connect("Hanako");
-  EXPECT_EQ(ReadExactly(hanako, 4), (std::vector<std::string>{Arrival("Hanako"), Roster({"Taro", "Hanako"}),
-                                                              Piece(3), Piece(4)}));
+  EXPECT_EQ(ReadExactly(hanako, 5), (std::vector<std::string>{Arrival("Hanako"), Roster({"Taro", "Hanako"}),
+                                                              Piece(3), kStyledPiece, Piece(4)}));
   // Those already in got only the arrival and the roster.
   EXPECT_EQ(ReadExactly(taro, 2), (std::vector<std::string>{Arrival("Hanako"), Roster({"Taro", "Hanako"})}));
 

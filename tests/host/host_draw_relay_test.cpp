@@ -1,7 +1,8 @@
-// The host relays a guest's stroke piece only when a whiteboard can read it:
-// a malformed one goes to nobody, and a debug line names its sender and its
-// first bad field. Pieces of real strokes, clears and other control messages
-// are relayed as they come, in order, over real sockets.
+// The host relays a guest's stroke piece, plain or styled, only when a
+// whiteboard can read it: a malformed one goes to nobody, and a debug line
+// names its command, its sender and its first bad field. Pieces of real
+// strokes, clears and other control messages are relayed as they come, in
+// order, over real sockets.
 
 #include <gtest/gtest.h>
 
@@ -88,6 +89,22 @@ std::vector<Sent> Table() {
       {"below 32 bits", "@DRAW:-2147483649:0:0:0:", "'-2147483649' is not a valid integer value"},
       {"nine hex digits", "@DRAW:0:0:$100000000:0:", "'$100000000' is not a valid integer value"},
       {"bad field behind blanks", "@ DRAW : 1 :2:3: y :", "'y' is not a valid integer value"},
+      {"styled piece", "@STROKE:FF0000:6:1:2:3:4:", ""},
+      {"styled dot of the widest pen", "@STROKE:FFFFFF:32:5:5:5:5:", ""},
+      {"styled piece with blanks", "@ STROKE : 00FF00 : 1 :1:2:3:4:", ""},
+      {"styled piece of 64 points", "@STROKE:800080:12:" + Repeated("1:2:", 64), ""},
+      {"styled lower-case name", "@stroke:x", ""},
+      {"styled lower-case colour", "@STROKE:ff0000:6:1:2:3:4:", "'ff0000' is not a colour"},
+      {"styled colour of five digits", "@STROKE:FF000:6:1:2:3:4:", "'FF000' is not a colour"},
+      {"styled colour not hexadecimal", "@STROKE:GG0000:6:1:2:3:4:", "'GG0000' is not a colour"},
+      {"styled empty payload", "@STROKE:", "'' is not a colour"},
+      {"styled width 0", "@STROKE:FF0000:0:1:2:3:4:", "width 0 is not 1 to 32"},
+      {"styled width 33", "@STROKE:FF0000:33:1:2:3:4:", "width 33 is not 1 to 32"},
+      {"styled width not a number", "@STROKE:FF0000:x:1:2:3:4:", "'x' is not a valid integer value"},
+      {"styled single point", "@STROKE:FF0000:6:1:2:", "'' is not a valid integer value"},
+      {"styled junk after a number", "@STROKE:FF0000:6:1:2:3:4x:", "'4x' is not a valid integer value"},
+      {"styled text after the last colon", "@STROKE:FF0000:6:1:2:3:4:junk", "'' is not a valid integer value"},
+      {"styled piece of 65 points", "@STROKE:FF0000:6:" + Repeated("1:2:", 65), "more than 64 points"},
       {"64 points", "@DRAW:" + Repeated("1:2:", 64), ""},
       {"65 points", "@DRAW:" + Repeated("1:2:", 65), "65 points, more than a piece holds"},
       {"960 points", "@DRAW:" + Repeated("1:2:", 960), "960 points, more than a piece holds"},
@@ -175,7 +192,8 @@ TEST_F(DrawRelayTest, OnlyReadablePiecesAreRelayedAndEachOtherOneIsADebugLine) {
       expected.push_back(row.text);
       if (row.text.starts_with("@CLR:")) expected.push_back(cleared);
     } else {
-      expectedDebug.push_back(kNow + " DRAW from " + kSender + " not relayed: " + row.badField);
+      const std::string command = row.text.find("STROKE") != std::string::npos ? "STROKE" : "DRAW";
+      expectedDebug.push_back(kNow + " " + command + " from " + kSender + " not relayed: " + row.badField);
     }
     expected.push_back(marker);
     EXPECT_EQ(ReadThrough(bystander, marker), expected);

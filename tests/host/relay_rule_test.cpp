@@ -37,6 +37,16 @@ TEST(RelayRuleTest, EachLineGoesOutAsItsKindSays) {
        }(),
        Kind::kNothing, "65 points, more than a piece holds"},
       {"a stroke piece with a bad field", "@DRAW:1:x:3:4:", Kind::kNothing, "'x' is not a valid integer value"},
+      {"a styled piece", "@STROKE:FF0000:6:1:2:3:4:", Kind::kStroke, ""},
+      {"a styled piece with blanks", "@ STROKE : FF0000 : 6 :1:2:3:4: ", Kind::kStroke, ""},
+      {"a styled piece of width 33", "@STROKE:FF0000:33:1:2:3:4:", Kind::kNothing, "width 33 is not 1 to 32"},
+      {"a styled piece with a bad colour", "@STROKE:red:6:1:2:3:4:", Kind::kNothing, "'red' is not a colour"},
+      {"a styled piece of 65 points", "@STROKE:FF0000:6:" + [] {
+         std::string payload;
+         for (int i = 0; i < 65; ++i) payload += "1:2:";
+         return payload;
+       }(),
+       Kind::kNothing, "more than 64 points"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
