@@ -24,7 +24,6 @@
 
 #include <QApplication>
 #include <QPlainTextEdit>
-#include <QScrollArea>
 #include <QTabWidget>
 #include <QTextDocument>
 #include <QTimer>
@@ -47,6 +46,7 @@
 #include "guest/room_guest.h"
 #include "host/board_history.h"
 #include "token/token_key.h"
+#include "ui/board_page.h"
 #include "ui/log_pane.h"
 #include "ui/main_window.h"
 #include "ui/message_log.h"

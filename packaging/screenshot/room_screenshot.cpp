@@ -14,7 +14,6 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTabWidget>
 #include <QTcpServer>
 #include <QTest>
@@ -29,6 +28,7 @@
 #include "guest/room_guest.h"
 #include "host/room_host.h"
 #include "token/token_key.h"
+#include "ui/board_page.h"
 #include "ui/host_dialog.h"
 #include "ui/join_dialog.h"
 #include "ui/main_window.h"
