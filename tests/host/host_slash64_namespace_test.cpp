@@ -5,27 +5,23 @@
 // one /64 share the per-address limit and a ban; a guest of the other /64
 // is held to neither.
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <sched.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <optional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "codec/base64.h"
 #include "host/room_host.h"
 #include "protocol/fixed_texts.h"
 #include "support/bounded_wait.h"
 #include "support/chat_lines.h"
+#include "support/test_client.h"
 #include "token/token_key.h"
 
 namespace yoriba {
@@ -81,46 +77,10 @@ class Slash64Namespace {
   std::string failure_;
 };
 
-// A guest from one IPv6 address of the namespace.
-class Ipv6Guest {
- public:
-  Ipv6Guest(const char* from, uint16_t port) {
-    fd_ = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in6 address{};
-    address.sin6_family = AF_INET6;
-    inet_pton(AF_INET6, from, &address.sin6_addr);
-    EXPECT_EQ(bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << from;
-    inet_pton(AF_INET6, "2001:db8:1::1", &address.sin6_addr);
-    address.sin6_port = htons(port);
-    EXPECT_EQ(connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << from;
-  }
-  ~Ipv6Guest() { close(fd_); }
-  Ipv6Guest(const Ipv6Guest&) = delete;
-  Ipv6Guest& operator=(const Ipv6Guest&) = delete;
-
-  // The first line, decoded; nothing when none came within the wait.
-  std::optional<std::string> FirstLine() {
-    std::string received;
-    const auto deadline = std::chrono::steady_clock::now() + kWait;
-    while (received.find('\n') == std::string::npos) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      pollfd readable{fd_, POLLIN, 0};
-      if (left.count() <= 0 || poll(&readable, 1, static_cast<int>(left.count())) != 1) return std::nullopt;
-      char chunk[512];
-      const ssize_t got = recv(fd_, chunk, sizeof chunk, 0);
-      if (got <= 0) return std::nullopt;
-      received.append(chunk, static_cast<size_t>(got));
-    }
-    return DecodeString(received.substr(0, received.find("\r\n")));
-  }
-  void Send(std::string_view text) {
-    const std::string line = EncodeString(text) + "\r\n";
-    EXPECT_EQ(send(fd_, line.data(), line.size(), MSG_NOSIGNAL), static_cast<ssize_t>(line.size()));
-  }
-
- private:
-  int fd_ = -1;
-};
+// A guest from one IPv6 address of the namespace, to the host's.
+std::unique_ptr<TestClient> Ipv6Guest(const char* from, uint16_t port) {
+  return std::make_unique<TestClient>(TestClient::From{from}, "2001:db8:1::1", port);
+}
 
 TEST(HostSlash64NamespaceTest, GuestsOfOneSlash64ShareTheLimitAndTheBanAndAnotherSlash64DoesNot) {
   const Slash64Namespace network;
@@ -136,27 +96,21 @@ TEST(HostSlash64NamespaceTest, GuestsOfOneSlash64ShareTheLimitAndTheBanAndAnothe
     host.Start(0, "", kDefaultTokenKey);
     const uint16_t port = host.BoundPort();
 
-    Ipv6Guest first("2001:db8:1::1", port);
-    EXPECT_EQ(first.FirstLine(), Greeting());
-    first.Send("First");
+    const auto first = Ipv6Guest("2001:db8:1::1", port);
+    EXPECT_EQ(first->ReadLine(), Greeting());
+    first->SendLine("First");
     ASSERT_TRUE(WaitUntil([&] { return host.Guests().size() == 1 && host.Guests()[0].name == "First"; }));
     EXPECT_EQ(host.Guests()[0].address, "2001:db8:1::1");
-    {
-      Ipv6Guest sameSlash64("2001:db8:1::2", port);
-      EXPECT_EQ(sameSlash64.FirstLine(), Entry(kHostVoice, kTooManyFromAddress));
-    }
-    Ipv6Guest otherSlash64("2001:db8:2::1", port);
-    EXPECT_EQ(otherSlash64.FirstLine(), Greeting());
+    EXPECT_EQ(Ipv6Guest("2001:db8:1::2", port)->ReadLine(), Entry(kHostVoice, kTooManyFromAddress));
+    const auto otherSlash64 = Ipv6Guest("2001:db8:2::1", port);
+    EXPECT_EQ(otherSlash64->ReadLine(), Greeting());
     // The greeting goes out before the newcomer is listed.
     ASSERT_TRUE(WaitUntil([&] { return host.Guests().size() == 2; }));
 
     // A ban from the list takes the guest's whole /64.
     ASSERT_TRUE(host.Ban(host.Guests()[0].id));
     ASSERT_TRUE(WaitUntil([&] { return host.Guests().size() == 1; }));
-    {
-      Ipv6Guest sameSlash64("2001:db8:1::2", port);
-      EXPECT_EQ(sameSlash64.FirstLine(), Entry(kHostVoice, kAccessBanned));
-    }
+    EXPECT_EQ(Ipv6Guest("2001:db8:1::2", port)->ReadLine(), Entry(kHostVoice, kAccessBanned));
     // The other /64's guest stayed.
     ASSERT_EQ(host.Guests().size(), 1u);
     EXPECT_EQ(host.Guests()[0].address, "2001:db8:2::1");

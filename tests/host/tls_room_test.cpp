@@ -12,7 +12,6 @@
 
 #include "codec/base64.h"
 #include "host/room_host.h"
-#include "net/tcp_client.h"
 #include "protocol/fixed_texts.h"
 #include "support/bounded_wait.h"
 #include "support/chat_lines.h"
@@ -31,30 +30,7 @@ using std::chrono::milliseconds;
 using test::kWait;
 
 // A guest that speaks TLS, as the program's own guest connection does.
-class TlsGuest {
- public:
-  TlsGuest(uint16_t port, const std::string& fingerprint) {
-    client_.Host = "127.0.0.1";
-    client_.Port = port;
-    client_.Secure = [fingerprint](int fd) {
-      return ConnectSecurely(fd, fingerprint, std::chrono::steady_clock::now() + kWait);
-    };
-    client_.Connect();
-  }
-
-  void SendLine(std::string_view text) { client_.WriteLine(EncodeString(text)); }
-
-  std::optional<std::string> ReadLine() {
-    const auto deadline = std::chrono::steady_clock::now() + kWait;
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (const std::optional<std::string> line = client_.ReadLine(50)) return DecodeString(*line);
-    }
-    return std::nullopt;
-  }
-
- private:
-  TcpClient client_;
-};
+test::TestClient::Tls Pinned(const std::string& fingerprint) { return {fingerprint}; }
 
 class TlsRoomTest : public test::TwoHostKeysTest {
  protected:
@@ -101,7 +77,7 @@ TEST_F(TlsRoomTest, TlsAndPlainGuestsGetTheSameLinesInTheSameOrder) {
   // Logins on different connections may be taken in either order; the roster
   // below names them in the order they were taken.
   ASSERT_TRUE(ReadUntil(plain, test::Roster({"plain"})));
-  TlsGuest secure(port, key_->fingerprint);
+  test::TestClient secure(Pinned(key_->fingerprint), port);
   secure.SendLine("secure");
   // From the roster that lists both on, both see one stream.
   const std::string both = test::Roster({"plain", "secure"});
@@ -151,8 +127,8 @@ TEST_F(TlsRoomTest, TheRightKeyJoinsAnOtherKeyNeverArrives) {
   const std::unique_ptr<RoomHost> host = StartTlsHost(false);
   const uint16_t port = host->BoundPort();
 
-  EXPECT_THROW(TlsGuest(port, otherKey_->fingerprint), KeyMismatch);
-  TlsGuest right(port, key_->fingerprint);
+  EXPECT_THROW(test::TestClient(Pinned(otherKey_->fingerprint), port), KeyMismatch);
+  test::TestClient right(Pinned(key_->fingerprint), port);
   right.SendLine("right");
   ASSERT_TRUE(ReadUntil(right, test::Roster({"right"})));
   // Only the guest with the right key ever logged in.
@@ -193,7 +169,7 @@ TEST_F(TlsRoomTest, RefusingPlainGuestsTellsThemAndTakesTlsGuests) {
   EXPECT_EQ(plain.ReadLine(), test::Entry(kHostVoice, kEncryptionRequired));
   EXPECT_TRUE(plain.WaitClosed());
 
-  TlsGuest secure(port, key_->fingerprint);
+  test::TestClient secure(Pinned(key_->fingerprint), port);
   secure.SendLine("secure");
   ASSERT_TRUE(ReadUntil(secure, test::Roster({"secure"})));
   EXPECT_EQ(host->RosterNames(), std::vector<std::string>{"secure"});
@@ -202,9 +178,9 @@ TEST_F(TlsRoomTest, RefusingPlainGuestsTellsThemAndTakesTlsGuests) {
 TEST_F(TlsRoomTest, StopEndsTlsGuestsInTime) {
   const std::unique_ptr<RoomHost> host = StartTlsHost(false);
   const uint16_t port = host->BoundPort();
-  std::vector<std::unique_ptr<TlsGuest>> guests;
+  std::vector<std::unique_ptr<test::TestClient>> guests;
   for (int i = 0; i < 5; ++i) {
-    guests.push_back(std::make_unique<TlsGuest>(port, key_->fingerprint));
+    guests.push_back(std::make_unique<test::TestClient>(Pinned(key_->fingerprint), port));
     guests.back()->SendLine("g" + std::to_string(i));
   }
   // One more that connected and never spoke: held for its first byte.
@@ -224,10 +200,10 @@ TEST_F(TlsRoomTest, ATlsGuestThatStopsReadingIsEndedAndTheOthersGetEveryLine) {
   const std::unique_ptr<RoomHost> host = StartTlsHost(false, limits);
   const uint16_t port = host->BoundPort();
 
-  TlsGuest stuck(port, key_->fingerprint);
+  test::TestClient stuck(Pinned(key_->fingerprint), port);
   stuck.SendLine("stuck");
   ASSERT_TRUE(ReadUntil(stuck, test::Roster({"stuck"})));
-  TlsGuest reader(port, key_->fingerprint);
+  test::TestClient reader(Pinned(key_->fingerprint), port);
   reader.SendLine("reader");
   ASSERT_TRUE(ReadUntil(reader, test::Roster({"stuck", "reader"})));
 

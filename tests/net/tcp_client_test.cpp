@@ -48,7 +48,7 @@ class Peer {
 
   bool Accept() {
     pollfd pending{listenFd_, POLLIN, 0};
-    if (poll(&pending, 1, 3000) != 1) return false;
+    if (poll(&pending, 1, static_cast<int>(test::kWait.count())) != 1) return false;
     fd_ = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
     return fd_ >= 0;
   }
@@ -58,7 +58,7 @@ class Peer {
   // Exactly count bytes, or what came before the wait ran out.
   std::string Receive(size_t count) {
     std::string bytes;
-    const auto deadline = Clock::now() + milliseconds(3000);
+    const auto deadline = Clock::now() + test::kWait;
     while (bytes.size() < count && Clock::now() < deadline) {
       pollfd readable{fd_, POLLIN, 0};
       if (poll(&readable, 1, 50) != 1) continue;
@@ -70,7 +70,7 @@ class Peer {
     return bytes;
   }
   bool SeesClose() {
-    const auto deadline = Clock::now() + milliseconds(3000);
+    const auto deadline = Clock::now() + test::kWait;
     while (Clock::now() < deadline) {
       pollfd readable{fd_, POLLIN, 0};
       if (poll(&readable, 1, 50) != 1) continue;
@@ -110,7 +110,7 @@ class TcpClientTest : public testing::Test {
 
   // Reads with short waits until a line or an error comes.
   std::optional<std::string> ReadNextLine() {
-    const auto deadline = Clock::now() + milliseconds(3000);
+    const auto deadline = Clock::now() + test::kWait;
     std::optional<std::string> line;
     while (!line && Clock::now() < deadline) line = client.ReadLine(20);
     return line;
@@ -118,12 +118,7 @@ class TcpClientTest : public testing::Test {
 
   // Calls the connected test until it answers false.
   bool BecomesDisconnected() {
-    const auto deadline = Clock::now() + milliseconds(3000);
-    while (Clock::now() < deadline) {
-      if (!client.Connected()) return true;
-      std::this_thread::sleep_for(milliseconds(5));
-    }
-    return false;
+    return test::WaitUntil([this] { return !client.Connected(); });
   }
 
   Peer peer;
@@ -216,7 +211,7 @@ TEST_F(TcpClientTest, AnOrderlyCloseEndsTheConnectionOnceTheLinesAreRead) {
 TEST_F(TcpClientTest, ReadingPastAnOrderlyCloseFailsAfterTheDisconnect) {
   Connect();
   peer.Close();
-  const auto deadline = Clock::now() + milliseconds(3000);
+  const auto deadline = Clock::now() + test::kWait;
   bool failed = false;
   while (!failed && Clock::now() < deadline) {
     try {

@@ -11,7 +11,9 @@
 #include <stdexcept>
 
 #include "codec/base64.h"
+#include "net/transport.h"
 #include "support/line_cut.h"
+#include "tls/tls_session.h"
 
 namespace yoriba::test {
 namespace {
@@ -20,6 +22,27 @@ using Clock = std::chrono::steady_clock;
 
 std::runtime_error SystemError(const char* what) {
   return std::runtime_error(std::string(what) + ": " + std::strerror(errno));
+}
+
+// address (an IPv4 or IPv6 literal) and port as a socket address.
+sockaddr_storage SocketAddress(const char* address, uint16_t port) {
+  sockaddr_storage storage{};
+  auto& ipv4 = reinterpret_cast<sockaddr_in&>(storage);
+  auto& ipv6 = reinterpret_cast<sockaddr_in6&>(storage);
+  if (inet_pton(AF_INET, address, &ipv4.sin_addr) == 1) {
+    ipv4.sin_family = AF_INET;
+    ipv4.sin_port = htons(port);
+  } else if (inet_pton(AF_INET6, address, &ipv6.sin6_addr) == 1) {
+    ipv6.sin6_family = AF_INET6;
+    ipv6.sin6_port = htons(port);
+  } else {
+    throw std::runtime_error(std::string("bad address ") + address);
+  }
+  return storage;
+}
+
+socklen_t SizeOf(const sockaddr_storage& address) {
+  return address.ss_family == AF_INET ? sizeof(sockaddr_in) : sizeof(sockaddr_in6);
 }
 
 }  // namespace
@@ -38,45 +61,35 @@ TestClient::TestClient(uint16_t port, int receiveBuffer) {
 }
 
 TestClient::TestClient(const char* address, uint16_t port) {
-  sockaddr_in ipv4{};
-  sockaddr_in6 ipv6{};
-  if (inet_pton(AF_INET, address, &ipv4.sin_addr) == 1) {
-    ipv4.sin_family = AF_INET;
-    ipv4.sin_port = htons(port);
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd_ < 0) throw SystemError("socket");
-    Connect(reinterpret_cast<const sockaddr*>(&ipv4), sizeof ipv4);
-  } else if (inet_pton(AF_INET6, address, &ipv6.sin6_addr) == 1) {
-    ipv6.sin6_family = AF_INET6;
-    ipv6.sin6_port = htons(port);
-    fd_ = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd_ < 0) throw SystemError("socket");
-    Connect(reinterpret_cast<const sockaddr*>(&ipv6), sizeof ipv6);
-  } else {
-    throw std::runtime_error(std::string("bad address ") + address);
-  }
+  const sockaddr_storage to = SocketAddress(address, port);
+  fd_ = socket(to.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd_ < 0) throw SystemError("socket");
+  Connect(reinterpret_cast<const sockaddr*>(&to), SizeOf(to));
 }
 
-TestClient::TestClient(From from, uint16_t port) {
-  in_addr parsed{};
-  if (inet_pton(AF_INET, from.address, &parsed) != 1) {
-    throw std::runtime_error(std::string("bad address ") + from.address);
-  }
-  fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+TestClient::TestClient(From from, uint16_t port) : TestClient(from, "127.0.0.1", port) {}
+
+TestClient::TestClient(From from, const char* address, uint16_t port) {
+  const sockaddr_storage source = SocketAddress(from.address, 0);
+  const sockaddr_storage to = SocketAddress(address, port);
+  if (source.ss_family != to.ss_family) throw std::runtime_error(std::string("bad address ") + from.address);
+  fd_ = socket(to.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd_ < 0) throw SystemError("socket");
-  sockaddr_in source{};
-  source.sin_family = AF_INET;
-  source.sin_addr.s_addr = parsed.s_addr;
-  if (bind(fd_, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0) {
+  if (bind(fd_, reinterpret_cast<const sockaddr*>(&source), SizeOf(source)) != 0) {
     const auto error = SystemError("bind");
     ::close(fd_);
     throw error;
   }
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  to.sin_port = htons(port);
-  Connect(reinterpret_cast<const sockaddr*>(&to), sizeof to);
+  Connect(reinterpret_cast<const sockaddr*>(&to), SizeOf(to));
+}
+
+TestClient::TestClient(const Tls& tls, uint16_t port) : TestClient(port) {
+  try {
+    transport_ = ConnectSecurely(fd_, tls.fingerprint, Clock::now() + kWait);
+  } catch (...) {
+    Close();
+    throw;
+  }
 }
 
 void TestClient::Connect(const sockaddr* to, socklen_t size) {
@@ -90,8 +103,20 @@ void TestClient::Connect(const sockaddr* to, socklen_t size) {
 TestClient::~TestClient() { Close(); }
 
 void TestClient::Close() {
+  transport_.reset();
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+}
+
+ssize_t TestClient::SendSome(std::string_view bytes) {
+  if (!transport_) return send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  const iovec part{const_cast<char*>(bytes.data()), bytes.size()};
+  return transport_->Send(&part, 1);
+}
+
+ssize_t TestClient::ReceiveSome(char* buffer, size_t size) {
+  if (!transport_) return recv(fd_, buffer, size, MSG_DONTWAIT);
+  return transport_->Receive(buffer, size, true);
 }
 
 void TestClient::Reset() {
@@ -103,7 +128,7 @@ void TestClient::Reset() {
 void TestClient::SendRaw(std::string_view bytes, std::chrono::milliseconds wait) {
   const auto deadline = Clock::now() + wait;
   while (!bytes.empty()) {
-    const ssize_t sent = send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    const ssize_t sent = SendSome(bytes);
     if (sent > 0) {
       bytes.remove_prefix(static_cast<size_t>(sent));
       continue;
@@ -127,13 +152,15 @@ std::optional<std::string> TestClient::ReadRawLine(std::chrono::milliseconds wai
   for (;;) {
     if (std::optional<std::string> line = TakeLine(received_)) return line;
     if (closed_) return std::nullopt;
-    pollfd readable{fd_, POLLIN, 0};
-    if (poll(&readable, 1, RemainingMs(deadline)) <= 0) return std::nullopt;
+    if (!transport_ || !transport_->HasPending()) {
+      pollfd readable{fd_, POLLIN, 0};
+      if (poll(&readable, 1, RemainingMs(deadline)) <= 0) return std::nullopt;
+    }
     char chunk[65536];
-    const ssize_t got = recv(fd_, chunk, sizeof chunk, 0);
+    const ssize_t got = ReceiveSome(chunk, sizeof chunk);
     if (got > 0) {
       received_.append(chunk, static_cast<size_t>(got));
-    } else if (got == 0 || errno != EINTR) {
+    } else if (got == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
       closed_ = true;
     }
   }

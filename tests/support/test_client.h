@@ -1,19 +1,25 @@
 #pragma once
 
-// A plain blocking guest for tests: one real socket to 127.0.0.1, raw bytes
+// A blocking guest for tests: one real socket to 127.0.0.1, raw bytes
 // or encoded lines out, lines in, every wait bounded by a deadline so that a
 // fault fails the test instead of hanging it. Lines are cut by TakeLine
-// (support/line_cut.h), independently of the program's line reader.
+// (support/line_cut.h), independently of the program's line reader. Plain
+// unless it is told to speak TLS, as the program's own guest does.
 
 #include <sys/socket.h>
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "support/bounded_wait.h"
+
+namespace yoriba {
+class Transport;
+}
 
 namespace yoriba::test {
 
@@ -32,6 +38,15 @@ class TestClient {
     const char* address;
   };
   TestClient(From from, uint16_t port);
+  // Connects to address:port from the local address from, of the same
+  // family: another machine on an IPv6 network of a test's own namespace.
+  TestClient(From from, const char* address, uint16_t port);
+  // Connects to 127.0.0.1:port and speaks TLS, pinned to the host key's
+  // fingerprint; throws when the handshake fails.
+  struct Tls {
+    std::string fingerprint;
+  };
+  TestClient(const Tls& tls, uint16_t port);
   ~TestClient();  // orderly close
   TestClient(const TestClient&) = delete;
   TestClient& operator=(const TestClient&) = delete;
@@ -64,8 +79,13 @@ class TestClient {
 
  private:
   void Connect(const sockaddr* to, socklen_t size);
+  // Like send and recv without waiting, through the TLS session when there
+  // is one.
+  ssize_t SendSome(std::string_view bytes);
+  ssize_t ReceiveSome(char* buffer, size_t size);
 
   int fd_ = -1;
+  std::unique_ptr<Transport> transport_;  // while it speaks TLS
   std::string received_;  // bytes not yet taken as lines
   bool closed_ = false;
 };
