@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "protocol/fixed_texts.h"
 #include "support/bounded_wait.h"
 #include "support/chat_lines.h"
+#include "support/recorded_room.h"
 #include "support/room_under_test.h"
 #include "support/test_client.h"
 #include "support/two_host_keys.h"
@@ -35,33 +35,17 @@ test::TestClient::Tls Pinned(const std::string& fingerprint) { return {fingerpri
 class TlsRoomTest : public test::TwoHostKeysTest {
  protected:
   // A room on 127.0.0.1 with TLS on, its debug lines kept.
-  std::unique_ptr<RoomHost> StartTlsHost(bool refusePlain,
-                                         const RoomLimits& limits = RoomLimits().WithoutAddressLimits()) {
-    auto host = std::make_unique<RoomHost>(RoomHost::Callbacks{
-        [](std::string_view) { return true; },
-        [this](std::string line) {
-          std::lock_guard lock(linesLock_);
-          debugLines_.push_back(std::move(line));
-        },
-        [] { return std::string(test::kNow); }},
-        limits);
-    host->UseTls(key_, refusePlain);
-    host->Start(0, "127.0.0.1", kDefaultTokenKey);
-    return host;
+  std::unique_ptr<test::RecordedRoom> StartTlsRoom(bool refusePlain,
+                                                   const RoomLimits& limits = RoomLimits().WithoutAddressLimits()) {
+    auto room = std::make_unique<test::RecordedRoom>(limits);
+    room->host.UseTls(key_, refusePlain);
+    room->Start();
+    return room;
   }
-
-  std::vector<std::string> DebugLines() {
-    std::lock_guard lock(linesLock_);
-    return debugLines_;
-  }
-
-  std::mutex linesLock_;
-  std::vector<std::string> debugLines_;
 };
 
 // Reads lines until one equals expected; false when none did in time.
-template <typename Guest>
-bool ReadUntil(Guest& guest, const std::string& expected) {
+bool ReadUntil(test::TestClient& guest, const std::string& expected) {
   while (const std::optional<std::string> line = guest.ReadLine()) {
     if (*line == expected) return true;
   }
@@ -69,8 +53,8 @@ bool ReadUntil(Guest& guest, const std::string& expected) {
 }
 
 TEST_F(TlsRoomTest, TlsAndPlainGuestsGetTheSameLinesInTheSameOrder) {
-  const std::unique_ptr<RoomHost> host = StartTlsHost(false);
-  const uint16_t port = host->BoundPort();
+  const std::unique_ptr<test::RecordedRoom> room = StartTlsRoom(false);
+  const uint16_t port = room->host.BoundPort();
 
   test::TestClient plain(port);
   plain.SendLine("plain");
@@ -85,7 +69,7 @@ TEST_F(TlsRoomTest, TlsAndPlainGuestsGetTheSameLinesInTheSameOrder) {
   ASSERT_TRUE(ReadUntil(secure, both));
   // The host's list of guests tells which of them is encrypted.
   std::vector<std::pair<std::string, bool>> listed;
-  for (const RoomHost::Guest& guest : host->Guests()) listed.emplace_back(guest.name, guest.encrypted);
+  for (const RoomHost::Guest& guest : room->host.Guests()) listed.emplace_back(guest.name, guest.encrypted);
   EXPECT_EQ(listed, (std::vector<std::pair<std::string, bool>>{{"plain", false}, {"secure", true}}));
 
   for (int i = 0; i < 20; ++i) {
@@ -124,16 +108,16 @@ TEST_F(TlsRoomTest, TlsAndPlainGuestsGetTheSameLinesInTheSameOrder) {
 }
 
 TEST_F(TlsRoomTest, TheRightKeyJoinsAnOtherKeyNeverArrives) {
-  const std::unique_ptr<RoomHost> host = StartTlsHost(false);
-  const uint16_t port = host->BoundPort();
+  const std::unique_ptr<test::RecordedRoom> room = StartTlsRoom(false);
+  const uint16_t port = room->host.BoundPort();
 
   EXPECT_THROW(test::TestClient(Pinned(otherKey_->fingerprint), port), KeyMismatch);
   test::TestClient right(Pinned(key_->fingerprint), port);
   right.SendLine("right");
   ASSERT_TRUE(ReadUntil(right, test::Roster({"right"})));
   // Only the guest with the right key ever logged in.
-  EXPECT_EQ(host->RosterNames(), std::vector<std::string>{"right"});
-  for (const std::string& line : DebugLines()) {
+  EXPECT_EQ(room->host.RosterNames(), std::vector<std::string>{"right"});
+  for (const std::string& line : room->DebugLines()) {
     EXPECT_EQ(line.find("Logging In"), line.find("Logging In right")) << line;
   }
 }
@@ -145,24 +129,23 @@ TEST_F(TlsRoomTest, AddressLinesNameThePlainTokenThenTheTlsOne) {
   };
   for (const Case c : {Case{"plain taken", false}, Case{"plain refused", true}}) {
     SCOPED_TRACE(c.name);
-    debugLines_.clear();
-    const std::unique_ptr<RoomHost> host = StartTlsHost(c.refusePlain);
-    const int32_t port = host->ListenPort();
+    const std::unique_ptr<test::RecordedRoom> room = StartTlsRoom(c.refusePlain);
+    const int32_t port = room->host.ListenPort();
     std::vector<std::string> addressLines;
-    for (const std::string& line : DebugLines()) {
+    for (const std::string& line : room->DebugLines()) {
       if (line.find(" Address:") != std::string::npos) addressLines.push_back(line.substr(line.find(" Address:") + 1));
     }
     std::vector<std::string> expected;
     if (!c.refusePlain) expected.push_back("Address:" + MakeToken("127.0.0.1", port, kDefaultTokenKey));
     expected.push_back("Address:" + MakeSecureToken("127.0.0.1", port, key_->fingerprint, kDefaultTokenKey));
     EXPECT_EQ(addressLines, expected);
-    EXPECT_EQ(host->RoomToken("127.0.0.1", kDefaultTokenKey), expected.back().substr(8));
+    EXPECT_EQ(room->host.RoomToken("127.0.0.1", kDefaultTokenKey), expected.back().substr(8));
   }
 }
 
 TEST_F(TlsRoomTest, RefusingPlainGuestsTellsThemAndTakesTlsGuests) {
-  const std::unique_ptr<RoomHost> host = StartTlsHost(true);
-  const uint16_t port = host->BoundPort();
+  const std::unique_ptr<test::RecordedRoom> room = StartTlsRoom(true);
+  const uint16_t port = room->host.BoundPort();
 
   test::TestClient plain(port);
   plain.SendLine("plain");
@@ -172,12 +155,12 @@ TEST_F(TlsRoomTest, RefusingPlainGuestsTellsThemAndTakesTlsGuests) {
   test::TestClient secure(Pinned(key_->fingerprint), port);
   secure.SendLine("secure");
   ASSERT_TRUE(ReadUntil(secure, test::Roster({"secure"})));
-  EXPECT_EQ(host->RosterNames(), std::vector<std::string>{"secure"});
+  EXPECT_EQ(room->host.RosterNames(), std::vector<std::string>{"secure"});
 }
 
 TEST_F(TlsRoomTest, StopEndsTlsGuestsInTime) {
-  const std::unique_ptr<RoomHost> host = StartTlsHost(false);
-  const uint16_t port = host->BoundPort();
+  const std::unique_ptr<test::RecordedRoom> room = StartTlsRoom(false);
+  const uint16_t port = room->host.BoundPort();
   std::vector<std::unique_ptr<test::TestClient>> guests;
   for (int i = 0; i < 5; ++i) {
     guests.push_back(std::make_unique<test::TestClient>(Pinned(key_->fingerprint), port));
@@ -185,20 +168,20 @@ TEST_F(TlsRoomTest, StopEndsTlsGuestsInTime) {
   }
   // One more that connected and never spoke: held for its first byte.
   test::TestClient silent(port);
-  ASSERT_TRUE(test::WaitUntil([&] { return test::LoggedIn(*host) == 5; }));
+  ASSERT_TRUE(test::WaitUntil([&] { return test::LoggedIn(room->host) == 5; }));
 
   const auto started = std::chrono::steady_clock::now();
-  EXPECT_TRUE(host->StopHosting());
+  EXPECT_TRUE(room->host.StopHosting());
   EXPECT_LT(std::chrono::steady_clock::now() - started, milliseconds(1000));
-  EXPECT_FALSE(host->Active());
+  EXPECT_FALSE(room->host.Active());
   EXPECT_TRUE(silent.WaitClosed());
 }
 
 TEST_F(TlsRoomTest, ATlsGuestThatStopsReadingIsEndedAndTheOthersGetEveryLine) {
   RoomLimits limits = RoomLimits().WithoutAddressLimits();
   limits.stallLimit = milliseconds(500);
-  const std::unique_ptr<RoomHost> host = StartTlsHost(false, limits);
-  const uint16_t port = host->BoundPort();
+  const std::unique_ptr<test::RecordedRoom> room = StartTlsRoom(false, limits);
+  const uint16_t port = room->host.BoundPort();
 
   test::TestClient stuck(Pinned(key_->fingerprint), port);
   stuck.SendLine("stuck");
@@ -214,9 +197,9 @@ TEST_F(TlsRoomTest, ATlsGuestThatStopsReadingIsEndedAndTheOthersGetEveryLine) {
     reader.SendLine(std::to_string(i) + padding);
     ASSERT_TRUE(ReadUntil(reader, test::Entry("reader", std::to_string(i) + padding))) << i;
   }
-  ASSERT_TRUE(test::WaitUntil([&] { return host->RosterNames() == std::vector<std::string>{"reader"}; }));
+  ASSERT_TRUE(test::WaitUntil([&] { return room->host.RosterNames() == std::vector<std::string>{"reader"}; }));
   bool ended = false;
-  for (const std::string& line : DebugLines()) ended = ended || line.find(" Ended: ") != std::string::npos;
+  for (const std::string& line : room->DebugLines()) ended = ended || line.find(" Ended: ") != std::string::npos;
   EXPECT_TRUE(ended);
 }
 
