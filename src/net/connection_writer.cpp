@@ -1,6 +1,8 @@
 #include "net/connection_writer.h"
 
+#include <linux/sockios.h>
 #include <sys/epoll.h>
+#include <sys/ioctl.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
@@ -16,6 +18,13 @@
 
 namespace yoriba {
 namespace {
+
+// The bytes a socket holds that its peer has not acknowledged.
+int QueuedBytes(int fd) {
+  int queued = 0;
+  if (ioctl(fd, SIOCOUTQ, &queued) != 0) return 0;
+  return queued;
+}
 
 constexpr int kEventsPerWait = 256;
 // Pieces handed to one send call at most (the system's limit is 1024): a
@@ -276,7 +285,10 @@ ConnectionWriter::Turn ConnectionWriter::Flush(Record& record, uint64_t logEnd, 
   // The socket is full: epoll gives the connection its turn back when it
   // has room. The stall clock runs from the last byte it took, or from when
   // it first had to wait.
-  if (sent > 0 || !record.waitingForRoom) record.lastProgress = now;
+  if (sent > 0 || !record.waitingForRoom) {
+    record.lastProgress = now;
+    record.queued = QueuedBytes(connection.fd_);
+  }
   if (record.waitingForRoom) return Turn::kWaiting;
   epoll_event room{};
   room.events = EPOLLOUT;
@@ -331,7 +343,15 @@ int ConnectionWriter::EndStalled(Clock::time_point now) {
   Clock::duration nextDue = Clock::duration::max();
   for (const std::unique_ptr<Record>& record : records_) {
     if (!record->waitingForRoom) continue;
-    const Clock::duration waited = now - record->lastProgress;
+    Clock::duration waited = now - record->lastProgress;
+    if (waited >= limit) {
+      const int queued = QueuedBytes(record->connection->fd_);
+      if (queued < record->queued) {
+        record->lastProgress = now;
+        record->queued = queued;
+        waited = Clock::duration::zero();
+      }
+    }
     if (waited >= limit) {
       // Its record goes in the next turn, which this ending makes sure of.
       record->connection->MarkEnding(Ending::kStall);

@@ -60,6 +60,7 @@ class ConnectionWriter {
     bool roomReady = false;       // epoll found room since
     Clock::time_point lastProgress{};
     Clock::time_point lastSent = Clock::now();  // for the keep-alive of a transport
+    int queued = 0;  // bytes its socket held unacknowledged at lastProgress
   };
   enum class Turn { kIdle, kMore, kWaiting, kGone };
 
@@ -75,6 +76,9 @@ class ConnectionWriter {
   void StopWaitingForRoom(Record& record);
   // Ends the connections that have taken nothing for the stall limit;
   // returns the milliseconds until the next one would be due (-1: none).
+  // What a guest took is what its socket's queue lost: epoll says a full
+  // socket has room only once a good part of it drained, and a slow but
+  // steady reader takes its bytes long before that.
   int EndStalled(Clock::time_point now);
   // Lets the transports of connections sent nothing for a while keep them
   // alive; returns the milliseconds until the next is due (-1: none).

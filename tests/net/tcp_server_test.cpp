@@ -421,6 +421,38 @@ TEST_F(TcpServerTest, AReaderThatKeepsTakingIsNotEnded) {
   EXPECT_EQ(server->ConnectionCount(), 1u);
 }
 
+// A reader that takes 25 KB a second takes a full socket's worth of bytes
+// in many seconds, long past the stall limit, before the system calls its
+// socket writable again: what it took counts all the same.
+TEST_F(TcpServerTest, AReaderTakingLessThanTheSocketHoldsWithinTheStallLimitIsNotEnded) {
+  SwitchOn();
+  server->SetStallLimit(milliseconds(1000));
+  server->SetSendQueueLimit(64 * 1024 * 1024);  // only the stall could end it
+  TestClient slow(port, 4096);
+  ASSERT_TRUE(log.WaitForCount(1));
+  const std::string big(16000, 'y');
+  constexpr int kLines = 100;
+  for (int i = 0; i < kLines; ++i) server->WriteLineToAll(std::to_string(i) + big);
+  // 2,500 bytes every 100 ms for 4 s.
+  char chunk[2500];
+  size_t taken = 0;
+  for (int step = 0; step < 40; ++step) {
+    const ssize_t got = recv(slow.Fd(), chunk, sizeof chunk, MSG_WAITALL);
+    ASSERT_GT(got, 0) << "ended after " << taken << " bytes";
+    taken += static_cast<size_t>(got);
+    std::this_thread::sleep_for(milliseconds(100));
+  }
+  EXPECT_EQ(server->ConnectionCount(), 1u);
+  // The rest arrives whole: the line cut by the reads above, then all the
+  // others in order.
+  const std::optional<std::string> cut = slow.ReadRawLine(std::chrono::seconds(10));
+  ASSERT_TRUE(cut);
+  const int next = static_cast<int>((taken + cut->size() + 2) / (big.size() + 3));
+  for (int i = next; i < kLines; ++i) {
+    ASSERT_EQ(slow.ReadRawLine(std::chrono::seconds(10)), std::to_string(i) + big) << "line " << i;
+  }
+}
+
 // Lines are taken at most at the input rate after the burst: however fast
 // they arrive, by any moment no more than burst + rate x elapsed have been
 // taken. None is lost or reordered.
