@@ -27,6 +27,8 @@ int QueuedBytes(int fd) {
 }
 
 constexpr int kEventsPerWait = 256;
+// How often a full socket's queue is looked at for what its guest took.
+constexpr std::chrono::milliseconds kProgressLook{250};
 // Pieces handed to one send call at most (the system's limit is 1024): a
 // stretch of one block of the log, or one own line.
 constexpr size_t kPartsPerSend = 256;
@@ -285,10 +287,7 @@ ConnectionWriter::Turn ConnectionWriter::Flush(Record& record, uint64_t logEnd, 
   // The socket is full: epoll gives the connection its turn back when it
   // has room. The stall clock runs from the last byte it took, or from when
   // it first had to wait.
-  if (sent > 0 || !record.waitingForRoom) {
-    record.lastProgress = now;
-    record.queued = QueuedBytes(connection.fd_);
-  }
+  if (sent > 0 || !record.waitingForRoom) MadeProgress(record, now);
   if (record.waitingForRoom) return Turn::kWaiting;
   epoll_event room{};
   room.events = EPOLLOUT;
@@ -318,6 +317,14 @@ void ConnectionWriter::End(Record& record) {
 void ConnectionWriter::StopWaitingForRoom(Record& record) {
   epoll_ctl(epollFd_, EPOLL_CTL_DEL, record.connection->fd_, nullptr);
   record.waitingForRoom = false;
+  record.connection->fullSince_.store(0);
+}
+
+void ConnectionWriter::MadeProgress(Record& record, Clock::time_point now) {
+  record.lastProgress = now;
+  record.nextLook = now + kProgressLook;
+  record.queued = QueuedBytes(record.connection->fd_);
+  record.connection->fullSince_.store(now.time_since_epoch().count());
 }
 
 int ConnectionWriter::KeepAlive(Clock::time_point now) {
@@ -343,22 +350,19 @@ int ConnectionWriter::EndStalled(Clock::time_point now) {
   Clock::duration nextDue = Clock::duration::max();
   for (const std::unique_ptr<Record>& record : records_) {
     if (!record->waitingForRoom) continue;
-    Clock::duration waited = now - record->lastProgress;
-    if (waited >= limit) {
+    if (now >= record->nextLook) {
       const int queued = QueuedBytes(record->connection->fd_);
-      if (queued < record->queued) {
-        record->lastProgress = now;
-        record->queued = queued;
-        waited = Clock::duration::zero();
-      }
+      if (queued < record->queued) MadeProgress(*record, now);
+      record->nextLook = now + kProgressLook;
     }
+    const Clock::duration waited = now - record->lastProgress;
     if (waited >= limit) {
       // Its record goes in the next turn, which this ending makes sure of.
       record->connection->MarkEnding(Ending::kStall);
       End(*record);
       nextDue = Clock::duration::zero();
     } else {
-      nextDue = std::min(nextDue, limit - waited);
+      nextDue = std::min({nextDue, limit - waited, record->nextLook - now});
     }
   }
   if (nextDue == Clock::duration::max()) return -1;

@@ -61,6 +61,7 @@ class ConnectionWriter {
     Clock::time_point lastProgress{};
     Clock::time_point lastSent = Clock::now();  // for the keep-alive of a transport
     int queued = 0;  // bytes its socket held unacknowledged at lastProgress
+    Clock::time_point nextLook{};  // when to look at that again
   };
   enum class Turn { kIdle, kMore, kWaiting, kGone };
 
@@ -74,6 +75,8 @@ class ConnectionWriter {
   Turn AfterAllOffered(Record& record, uint64_t until);
   void End(Record& record);
   void StopWaitingForRoom(Record& record);
+  // Its full socket took bytes (or first had to wait) at now.
+  void MadeProgress(Record& record, Clock::time_point now);
   // Ends the connections that have taken nothing for the stall limit;
   // returns the milliseconds until the next one would be due (-1: none).
   // What a guest took is what its socket's queue lost: epoll says a full

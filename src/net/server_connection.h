@@ -149,6 +149,9 @@ class ServerConnection : public std::enable_shared_from_this<ServerConnection> {
   std::atomic<bool> open_{true};
   std::atomic<bool> stopped_{false};
   std::atomic<Ending> ending_{Ending::kNone};
+  // Since when (steady-clock nanoseconds) its socket has been full and has
+  // taken nothing; 0 while it has room. Set by its writer.
+  std::atomic<int64_t> fullSince_{0};
 
   // Only the own thread reads.
   LineReader reader_;

@@ -521,7 +521,7 @@ void TcpServer::JoinFinishedThreads() {
 void TcpServer::WriteLine(ServerConnection& connection, std::string_view text) {
   MutexLock lock(connectionsLock_);
   if (!connection.Open()) throw SocketErrorFromErrno(EPIPE);
-  switch (connection.outbox_.Add(text, log_.End(), sendQueueLimit_)) {
+  switch (connection.outbox_.Add(text, log_.End(), QueueLimitOf(connection, std::chrono::steady_clock::now()))) {
     case ConnectionOutbox::Added::kAdded:
       writers_[connection.writer_]->Tell();
       break;
@@ -539,9 +539,11 @@ void TcpServer::WriteLineToAll(std::string_view text) {
   // looked at whenever a block fills, not at every line.
   if (log_.Append(text)) {
     const uint64_t end = log_.End();
-    const size_t limit = sendQueueLimit_;
+    const auto now = std::chrono::steady_clock::now();
     for (const std::shared_ptr<ServerConnection>& connection : connections_) {
-      if (connection->Open() && connection->outbox_.Behind(end) > limit) EndTooFarBehind(*connection);
+      if (connection->Open() && connection->outbox_.Behind(end) > QueueLimitOf(*connection, now)) {
+        EndTooFarBehind(*connection);
+      }
     }
   }
   for (const std::unique_ptr<ConnectionWriter>& writer : writers_) writer->Tell();
@@ -554,6 +556,16 @@ void TcpServer::CloseWhenSent(ServerConnection& connection) {
   // Closed already or not: the writer lets go of it (and its descriptor)
   // without waiting for the next line.
   writers_[connection.writer_]->Tell();
+}
+
+size_t TcpServer::QueueLimitOf(const ServerConnection& connection, std::chrono::steady_clock::time_point now) const {
+  const int64_t fullSince = connection.fullSince_.load();
+  const bool notDraining =
+      fullSince != 0 && now.time_since_epoch().count() - fullSince >= kNotDraining.count() * 1000000;
+  if (notDraining) return sendQueueLimit_;
+  // Behind because the writers are: kept until far past the limit, which
+  // still bounds what the log holds for it.
+  return sendQueueLimit_ > SIZE_MAX / kBehindWritersFactor ? SIZE_MAX : sendQueueLimit_ * kBehindWritersFactor;
 }
 
 void TcpServer::EndTooFarBehind(ServerConnection& connection) {

@@ -219,6 +219,13 @@ class TcpServer {
   void StopAccepting();
   void JoinFinishedThreads();
   void EndTooFarBehind(ServerConnection& connection);
+  // The send-queue limit counts against a receiver's own slowness: the
+  // limit itself once its socket has been full and taken nothing for
+  // kNotDraining, and kBehindWritersFactor times it while it has room or
+  // drains, when it is behind because the writers are.
+  static constexpr std::chrono::milliseconds kNotDraining{1000};
+  static constexpr size_t kBehindWritersFactor = 4;
+  size_t QueueLimitOf(const ServerConnection& connection, std::chrono::steady_clock::time_point now) const;
 
   const Connect connect_;
   std::atomic<int32_t> port_{0};

@@ -227,6 +227,36 @@ TEST(HostSlowReaderTest, AStoppedReaderDepartsFiveSecondsAfterItsLastProgressAnd
               Seconds(chat.LongestGap()) * 1000);
 }
 
+// A talker that reads everything, a reader and a guest that never reads,
+// with the room's own queue limit: the talker's 600 long lines fill the
+// stopped guest's socket and queue while the host's writers fall behind
+// everyone for a while. Only the stopped guest is ended: a guest whose
+// socket has room or drains is never ended for the writers' slowness.
+TEST(HostSlowReaderTest, AFastTalkerThatReadsEverythingIsNeverEndedBesideAStoppedGuest) {
+  auto host = StartHost(CrowdLimits(kStallLimit));
+  GuestSwarm swarm(host->BoundPort());
+  const size_t talker = swarm.Arrive(1, [](size_t) { return "talker"; }, 20s);
+  const size_t reader = swarm.Arrive(1, [](size_t) { return "reader"; }, 20s);
+  const size_t stopped = swarm.Connect(4096);
+  swarm.SendLine(stopped, "stopped");
+  ASSERT_TRUE(swarm.PumpUntil([&] { return LoggedIn(*host) == 3; }, 20s));
+  swarm.SetReading(stopped, false);
+
+  const std::string filler(12000, 'f');
+  const size_t talkerBefore = swarm.Lines(talker).size();
+  const size_t readerBefore = swarm.Lines(reader).size();
+  for (int i = 0; i < 600; ++i) swarm.SendLine(talker, filler);
+  ASSERT_TRUE(swarm.PumpUntil(
+      [&] {
+        return swarm.Ended(talker) || swarm.Ended(reader) ||
+               (swarm.Lines(talker).size() >= talkerBefore + 600 && swarm.Lines(reader).size() >= readerBefore + 600);
+      },
+      60s));
+  EXPECT_FALSE(swarm.Ended(talker)) << "after " << swarm.Lines(talker).size() - talkerBefore << " lines";
+  EXPECT_FALSE(swarm.Ended(reader)) << "after " << swarm.Lines(reader).size() - readerBefore << " lines";
+  ASSERT_TRUE(swarm.PumpUntil([&] { return host->RosterNames().size() == 2; }, 30s));
+}
+
 // A guest that reads 1 KB a second while the others talk in long lines:
 // once its queue passes the limit it departs; nobody waits for it meanwhile.
 TEST(HostSlowReaderTest, ASlowReaderDepartsWhenItsQueuePassesTheLimitAndNobodyWaits) {

@@ -425,9 +425,10 @@ TEST_F(TcpServerTest, AReaderThatKeepsTakingIsNotEnded) {
 // in many seconds, long past the stall limit, before the system calls its
 // socket writable again: what it took counts all the same.
 TEST_F(TcpServerTest, AReaderTakingLessThanTheSocketHoldsWithinTheStallLimitIsNotEnded) {
-  SwitchOn();
-  server->SetStallLimit(milliseconds(1000));
-  server->SetSendQueueLimit(64 * 1024 * 1024);  // only the stall could end it
+  RoomLimits limits = TcpServer::QueueLimitsOnly();
+  limits.stallLimit = milliseconds(1000);
+  limits.sendQueueLimit = 64 * 1024 * 1024;  // only the stall could end it
+  SwitchOn({}, limits);
   TestClient slow(port, 4096);
   ASSERT_TRUE(log.WaitForCount(1));
   const std::string big(16000, 'y');
