@@ -92,12 +92,12 @@ void RoomHost::Impl::LogIn(GuestSession& guest, const std::string& nickname) {
     name = Clients.Name(*guest.client, nickname);
   }
   if (!name) {
-    // It departs as "Logging In", like any guest that ends before its nickname.
+    // It leaves like any connection that ends before its nickname: unseen.
     TurnAway(guest.connection);
     return;
   }
   Broadcast(kHostVoice, Joined(*name, kArrivalSuffix), MessageForm::kChatEntry);
-  BroadcastRoster();
+  BroadcastRoster(true);
   SendBoard(guest.connection);
   AddDebugLine(Joined("Logging In ", EscapeControlBytes(*name)));
 }
@@ -106,15 +106,23 @@ void RoomHost::Impl::TCPSvDisconnect(GuestSession& guest) {
   std::unique_ptr<TSimpleClient> client = std::move(guest.client);
   std::string name;
   bool kicked;
+  bool rostered;
   {
     MutexLock lock(rosterLock);
     Clients.Remove(*client);
     name = client->Name;
     kicked = client->Kicked;
+    rostered = client->Rostered;
+  }
+  // A connection that never sent its nickname was nobody to the room: it
+  // leaves without a word. Only a roster that named it is taken back.
+  if (name == kLoggingIn) {
+    if (rostered) BroadcastRoster(false);
+    return;
   }
   if (kicked) Broadcast(kHostVoice, Joined(name, kKickedSuffix), MessageForm::kChatEntry);
   Broadcast(kHostVoice, Joined(name, kDepartureSuffix), MessageForm::kChatEntry);
-  BroadcastRoster();
+  BroadcastRoster(false);
   client.reset();
 }
 

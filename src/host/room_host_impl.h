@@ -20,6 +20,7 @@
 #include "host/board_history.h"
 #include "host/room_host.h"
 #include "host/roster_book.h"
+#include "host/roster_schedule.h"
 #include "host/simple_client.h"
 #include "net/tcp_server.h"
 #include "net/thread_annotations.h"
@@ -67,7 +68,10 @@ struct RoomHost::Impl {
   void RelayBoardMessage(std::string_view sender, std::string_view text, bool clear);
   void SendBoard(ServerConnection& connection);
   std::string Broadcast(std::string_view sender, std::string_view text, MessageForm form);
-  void BroadcastRoster();
+  // After a change to the roster: a roster goes out at the roster pace;
+  // with untilQueued, returns once one that shows the change is queued.
+  void BroadcastRoster(bool untilQueued);
+  void SendRoster();
 
   // room_removal.cpp
   bool RefusesBanned(const sockaddr_storage& peer);
@@ -91,13 +95,10 @@ struct RoomHost::Impl {
   mutable Mutex rosterLock;
   RosterBook Clients GUARDED_BY(rosterLock);
 
-  // The roster-send lock. Held while a roster line is built and queued, so
-  // that rosters go out in the order they were built: without it, two
-  // guests leaving at once could queue their rosters crosswise and leave
-  // everyone with a last roster that lists a departed guest. Taken before
-  // the roster lock or the connection-list lock, each of them alone; never
-  // waits for a socket, since queuing a line never does.
-  Mutex rosterSendLock ACQUIRED_BEFORE(rosterLock);
+  // Sends rosters in the order they were built, at most one an interval
+  // under churn; its send lock is taken before the roster lock or the
+  // connection-list lock, each of them alone.
+  RosterSchedule rosterSchedule{[this] { SendRoster(); }};
 
   // The board lock. Guards board. Held while a stroke piece or a clear is
   // queued for everyone and while the board is queued for a newcomer, so

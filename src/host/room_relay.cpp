@@ -78,13 +78,14 @@ std::string RoomHost::Impl::Broadcast(std::string_view sender, std::string_view 
   return line;
 }
 
-void RoomHost::Impl::BroadcastRoster() {
-  MutexLock sending(rosterSendLock);
+void RoomHost::Impl::BroadcastRoster(bool untilQueued) { rosterSchedule.Changed(untilQueued); }
+
+void RoomHost::Impl::SendRoster() {
   if (RosterEmpty() || !TCPSv.Active()) return;
   std::vector<std::string> names;
   {
     MutexLock lock(rosterLock);
-    names = Clients.Names();
+    names = Clients.NamesForRoster();
   }
   Broadcast(kHostVoice, Joined(kRosterPrefix, BuildRosterPayload(names)), MessageForm::kUnwrapped);
 }

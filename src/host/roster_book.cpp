@@ -51,6 +51,11 @@ std::vector<std::string> RosterBook::Names() const {
   return names;
 }
 
+std::vector<std::string> RosterBook::NamesForRoster() {
+  for (TSimpleClient* entry : entries_) entry->Rostered = true;
+  return Names();
+}
+
 const TSimpleClient* RosterBook::Find(uint64_t id) const {
   const auto found = std::find_if(entries_.begin(), entries_.end(),
                                   [id](const TSimpleClient* entry) { return entry->Id == id; });

@@ -40,6 +40,8 @@ class RosterBook {
   // In the order of their addition.
   const std::vector<TSimpleClient*>& Entries() const { return entries_; }
   std::vector<std::string> Names() const;
+  // The names of a roster going out; each entry is marked as named in one.
+  std::vector<std::string> NamesForRoster();
   const TSimpleClient* Find(uint64_t id) const;
 
   // Marks kicked the listed entries that match and were not yet; returns

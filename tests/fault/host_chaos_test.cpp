@@ -220,8 +220,8 @@ TEST(HostChaosTest, TwoHundredGuestsBreakingOffAtRandomLeaveOneOrderForTheRest) 
         expect(Entry(room.NicknameOf(g), text));
       }
     }
-    EXPECT_LE(times(Departure(kLoggingIn)), 2 * room.BrokenLogins());
-    expect(Departure(kLoggingIn));
+    // A connection that never logged in leaves unseen.
+    EXPECT_EQ(times(Departure(kLoggingIn)), 0);
     size_t rosters = 0;
     for (LineId id : reference) {
       if (swarm.Text(id).starts_with(kRosterPrefix)) {

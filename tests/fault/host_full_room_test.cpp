@@ -87,14 +87,14 @@ TEST(HostFullRoomTest, TheGuestThatWouldOverflowTheRosterIsTurnedAwayAndTheNextF
   names = host->RosterNames();
 
   // The refused guest was greeted and listed as "Logging In", heard the
-  // room was full, and departed as "Logging In": nobody heard its nickname.
+  // room was full, and left unseen: nobody heard its nickname, nor of it.
   const std::string full = Entry(kHostVoice, kRoomFull);
   EXPECT_EQ(Count(swarm, refused, Greeting()), 1u);
   EXPECT_EQ(swarm.Text(swarm.Lines(refused).back()), full);
   EXPECT_EQ(Count(swarm, refused, full), 1u);
   LineId arrival;
   EXPECT_FALSE(swarm.Find(Arrival(Nickname(refused)), arrival));
-  ASSERT_TRUE(swarm.PumpUntil([&] { return Count(swarm, 0, Departure(kLoggingIn)) == 1; }, 20s));
+  ASSERT_TRUE(swarm.PumpUntil([&] { return host->RosterNames() == names; }, 20s));
 
   // Silent guests take what room is left as "Logging In"; a guest after
   // them does not fit even so and is turned away at its arrival: no
@@ -133,7 +133,7 @@ TEST(HostFullRoomTest, TheGuestThatWouldOverflowTheRosterIsTurnedAwayAndTheNextF
       },
       20s));
   EXPECT_FALSE(swarm.Find(Arrival(Nickname(unlisted)), arrival));
-  for (size_t g = 0; g < swarm.Count(); ++g) EXPECT_LE(Count(swarm, g, Departure(kLoggingIn)), 1u) << "guest " << g;
+  for (size_t g = 0; g < swarm.Count(); ++g) EXPECT_EQ(Count(swarm, g, Departure(kLoggingIn)), 0u) << "guest " << g;
 
   // One leaves; the next one gets in.
   swarm.Reset(0);

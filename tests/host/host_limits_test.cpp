@@ -125,8 +125,8 @@ TEST(HostLimitsTest, AConnectionSilentPastTheLoginTimeIsEndedAndANicknameInTimeI
   EXPECT_EQ(skipped, 2);  // Late's arrival and roster
   EXPECT_EQ(observer->ReadLine(), Arrival("Late"));
   EXPECT_TRUE(observer->ReadLine());
-  // It departs like any guest that leaves before its nickname.
-  EXPECT_EQ(observer->ReadLine(), Departure(kLoggingIn));
+  // It leaves like any guest that leaves before its nickname: no departure
+  // line, only a roster that takes back the one that named it.
   EXPECT_EQ(observer->ReadLine(), Roster({"Observer", "Late"}));
   EXPECT_TRUE(room.WaitForDebugLine("Ended: no nickname within the login time from 127.0.0.2"));
 

@@ -1,9 +1,11 @@
 #include "host/room_host.h"
+#include "host/roster_pace.h"
 
 #include <sys/socket.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -266,36 +268,57 @@ TEST_F(RoomHostTest, ADepartureIsAnnouncedWithTheRoster) {
   EXPECT_EQ(host->RosterNames(), (std::vector<std::string>{"A", "C"}));
 }
 
-// Every leaving guest's thread builds and sends a roster; the last one
-// anybody receives must list the room as it ends up, whatever order the
-// threads ran in.
+// Leaving guests' threads send rosters, a few for many departures at once;
+// the last one anybody receives must list the room as it ends up,
+// whatever order the threads ran in.
 TEST_F(RoomHostTest, GuestsLeavingAtOnceLeaveALastRosterOfThoseWhoStay) {
   constexpr size_t kLeaving = 60;
   TestClient& stayer = LogIn("W");
-  for (size_t i = 0; i < kLeaving; ++i) Arrive();
+  for (size_t i = 0; i < kLeaving; ++i) LogIn("G" + std::to_string(i));
   for (size_t g = 1; g < guests.size(); ++g) guests[g]->Reset();
 
   size_t departures = 0;
   size_t rosters = 0;
   std::string lastRoster;
-  while (departures < kLeaving || rosters < kLeaving) {
+  while (departures < kLeaving || lastRoster != Roster({"W"})) {
     const std::optional<std::string> line = stayer.ReadLine();
     ASSERT_TRUE(line) << departures << " departures and " << rosters << " rosters read";
-    if (*line == Departure(kLoggingIn)) {
-      ++departures;
-    } else {
+    if (line->starts_with("@CLIENTS:")) {
       ++rosters;
       lastRoster = *line;
+    } else {
+      ++departures;
     }
   }
-  EXPECT_EQ(lastRoster, Roster({"W"}));
+  EXPECT_EQ(departures, kLeaving);
   EXPECT_EQ(host->RosterNames(), (std::vector<std::string>{"W"}));
+  // Nothing after the roster of those who stay.
+  EXPECT_FALSE(stayer.ReadLine(std::chrono::milliseconds(2 * RosterPace::kInterval)));
+  std::printf("[ figures  ] %zu departures at once: %zu rosters\n", kLeaving, rosters);
 }
 
-TEST_F(RoomHostTest, AGuestLeavingBeforeItsNicknameDepartsAsLoggingIn) {
+// A connection that never sent its nickname was nobody to the room: it
+// leaves without a departure line, and without a roster unless one named
+// it. The next line the others read is what comes after.
+TEST_F(RoomHostTest, AGuestLeavingBeforeItsNicknameLeavesUnseen) {
+  TestClient& a = LogIn("A");
+  Arrive();
+  guests[1]->Close();
+  guests.pop_back();
+  roster.pop_back();
+  ASSERT_TRUE(WaitUntil([&] { return host->RosterNames().size() == 1; }));
+  a.SendLine("still here");
+  ExpectEveryGuestReads({Entry("A", "still here")});
+}
+
+TEST_F(RoomHostTest, AGuestLeavingBeforeItsNicknameAfterARosterNamedItIsTakenOutOfTheRoster) {
   LogIn("A");
   Arrive();
-  Leave(1, "Logging In");
+  LogIn("B");  // its roster names the placeholder
+  guests[1]->Close();
+  guests.erase(guests.begin() + 1);
+  roster.erase(roster.begin() + 1);
+  ExpectEveryGuestReads({Roster({"A", "B"})});
 }
 
 TEST_F(RoomHostTest, NothingIsBroadcastWhenTheLastGuestLeaves) {
@@ -337,14 +360,15 @@ TEST_F(RoomHostTest, ABadLineEndsOnlyThatConnection) {
   }
 }
 
-TEST_F(RoomHostTest, ABadNicknameLineEndsTheConnectionAsLoggingIn) {
-  LogIn("A");
+TEST_F(RoomHostTest, ABadNicknameLineEndsTheConnectionUnseen) {
+  TestClient& a = LogIn("A");
   TestClient& bad = Arrive();
   bad.SendRaw("%%%%\r\n");
   EXPECT_TRUE(bad.WaitClosed());
   guests.pop_back();
   roster.pop_back();
-  ExpectEveryGuestReads({Departure("Logging In"), Roster({"A"})});
+  a.SendLine("still here");
+  ExpectEveryGuestReads({Entry("A", "still here")});
 }
 
 TEST_F(RoomHostTest, ReadsTheLongestLineAndBareLfEndings) {
