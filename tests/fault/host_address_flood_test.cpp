@@ -163,7 +163,10 @@ TEST(HostAddressFloodTest, ChurnFromOneAddressIsHeldToItsConnectRateAndTheTalkGo
     TestClient churner(TestClient::From{"127.0.0.2"}, port);
     const std::optional<std::string> first = churner.ReadLine();
     ++cycles;
-    if (first == Entry(kHostVoice, kConnectingTooFast)) {
+    // Logins wait a moment for a roster that lists them while others come
+    // and go, so the burst's connections may still be open: too many at
+    // once is as much a refusal as too many a minute.
+    if (first == Entry(kHostVoice, kConnectingTooFast) || first == Entry(kHostVoice, kTooManyFromAddress)) {
       ++refused;
     } else {
       churner.SendLine("churn");
