@@ -98,12 +98,10 @@ std::optional<BanRange> BanRange::Parse(std::string_view text) {
   return BanRange(ipv6, bytes, *prefixLength);
 }
 
-std::optional<BanRange> BanRange::Of(const sockaddr_storage& peer) { return NetworkOf(peer, 32, kIpv6NetworkBits); }
-
-std::optional<BanRange> BanRange::NetworkOf(const sockaddr_storage& peer, int ipv4Prefix, int ipv6Prefix) {
+std::optional<BanRange> BanRange::Of(const sockaddr_storage& peer) {
   const std::optional<Address> address = AddressOf(peer);
   if (!address) return std::nullopt;
-  return BanRange(address->ipv6, address->bytes, address->ipv6 ? ipv6Prefix : ipv4Prefix);
+  return BanRange(address->ipv6, address->bytes, address->ipv6 ? kIpv6NetworkBits : 32);
 }
 
 bool BanRange::Contains(const sockaddr_storage& peer) const {

@@ -37,8 +37,6 @@ class BanRange {
   // What a ban of one peer refuses: its IPv4 address, or the /64 of its IPv6
   // address. Nothing for a family that is neither.
   static std::optional<BanRange> Of(const sockaddr_storage& peer);
-  // The network of the peer's address given by its leading bits, by family.
-  static std::optional<BanRange> NetworkOf(const sockaddr_storage& peer, int ipv4Prefix, int ipv6Prefix);
   // Nothing for a family that is neither IPv4 nor IPv6.
   static std::optional<Address> AddressOf(const sockaddr_storage& peer);
 
