@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QSettings>
 
 #include <exception>
 #include <iostream>
@@ -19,6 +20,7 @@
 #include "ui/join_offer.h"
 #include "ui/main_window.h"
 #include "ui/qt_translations.h"
+#include "ui/remembered_settings.h"
 
 namespace {
 
@@ -69,6 +71,8 @@ int main(int argc, char* argv[]) {
   yoriba::TForm2 form2(tokenKey, &form1);
   yoriba::TForm3 form3(&form1);
   form1.UseDialogs(form2, form3);
+  QSettings settings(QStringLiteral("yoriba"), QStringLiteral("yoriba"));
+  yoriba::RememberedSettings remembered(settings, form1, form2, form3);
   yoriba::OfferJoinForEveryLink(channel, form1, form3);
   form1.show();
   if (link) {

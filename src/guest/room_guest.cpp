@@ -12,6 +12,7 @@
 #include "guest/received_text.h"
 #include "guest/tick_changes.h"
 #include "net/tcp_client.h"
+#include "protocol/chat_entry.h"
 #include "protocol/fixed_texts.h"
 #include "text/trim.h"
 #include "tls/tls_session.h"
@@ -93,6 +94,32 @@ struct RoomGuest::Impl {
   bool leaving = false;  // Disconnect is closing the connection
 };
 
+RefusedByRoom::RefusedByRoom(std::string reason)
+    : std::runtime_error("The room refused the connection before TLS"), reason_(std::move(reason)) {}
+
+NoTlsInRoom::NoTlsInRoom() : std::runtime_error("The room does not take TLS: its greeting came in plain") {}
+
+NoHostAddress::NoHostAddress() : std::runtime_error("Host not found: \"\"") {}
+
+namespace {
+
+// What the room's line in place of TLS means: its greeting, or the reason
+// it gives in the greeting's place.
+[[noreturn]] void ThrowRoomsAnswer(const std::string& line) {
+  std::string text;
+  try {
+    text = DecodeString(line);
+  } catch (const std::exception&) {
+    throw TlsError("TLS handshake failed: the host answered with something that is neither TLS nor a room's line");
+  }
+  const std::optional<ChatEntryParts> parts = SplitChatEntry(text);
+  const std::string body = Trim(parts ? parts->body : std::string_view(text));
+  if (body == Trim(kGreeting)) throw NoTlsInRoom();
+  throw RefusedByRoom(body);
+}
+
+}  // namespace
+
 RoomGuest::RoomGuest(GuestView& view) : impl_(std::make_unique<Impl>(view)) {
   impl_->client.OnConnected = [this] { TCPClConnected(); };
   impl_->client.OnDisconnected = [this] { TCPClDisconnected(); };
@@ -111,7 +138,12 @@ void RoomGuest::Connect(const std::string& host, int32_t port, const std::string
       return ConnectSecurely(fd, fingerprint, std::chrono::steady_clock::now() + kHandshakeLimit);
     };
   }
-  impl_->client.Connect();
+  if (Trim(host).empty()) throw NoHostAddress();
+  try {
+    impl_->client.Connect();
+  } catch (const LineInsteadOfTls& answer) {
+    ThrowRoomsAnswer(answer.Line());
+  }
 }
 
 bool RoomGuest::Connected() { return impl_->client.Connected(); }

@@ -9,12 +9,35 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace yoriba {
 
 class GuestView;
+
+// A TLS join that the room answered with its own line in place of TLS.
+// RefusedByRoom: the room turned the guest away (banned, full, too many
+// from its address); reason is the room's own words, Shift-JIS.
+class RefusedByRoom : public std::runtime_error {
+ public:
+  explicit RefusedByRoom(std::string reason);
+  const std::string& Reason() const { return reason_; }
+
+ private:
+  std::string reason_;
+};
+// NoTlsInRoom: the room greeted as a room without TLS (an old "YS" token).
+class NoTlsInRoom : public std::runtime_error {
+ public:
+  NoTlsInRoom();
+};
+// The token names no address: nobody can be reached with it.
+class NoHostAddress : public std::runtime_error {
+ public:
+  NoHostAddress();
+};
 
 class RoomGuest {
  public:
@@ -26,7 +49,9 @@ class RoomGuest {
   std::string Nickname;  // Shift-JIS
 
   // Connects and sends the nickname line (the default nickname when empty).
-  // Throws the connection layer's error, naming the socket error.
+  // Throws NoHostAddress for an empty host, and the connection layer's
+  // error, naming the socket error; RefusedByRoom or NoTlsInRoom when a
+  // TLS join is answered with the room's own line.
   // With a fingerprint (a "YS" token's), the connection is TLS and nothing
   // is sent unless the host's key is the one it names: KeyMismatch
   // (tls/tls_session.h) otherwise.

@@ -246,6 +246,66 @@ void Handshake(SSL* ssl, int fd, const TlsDeadline& deadline) {
   }
 }
 
+// The longest line of a room that the guest takes in place of a TLS record.
+constexpr size_t kLongestLine = 16384;
+
+// Whether the host's first bytes start a line of the room's own rather
+// than a TLS record (a handshake, 0x16, or an alert, 0x15): Base64 holds
+// neither byte.
+bool IsLine(const std::string& first) {
+  return !first.empty() && first[0] != '\x16' && first[0] != '\x15';
+}
+
+// Reads on from what was read already up to the line break, the end of the
+// connection, the longest line, or deadline; the line without its break.
+std::string ReadLineInsteadOfTls(int fd, std::string line, const TlsDeadline& deadline) {
+  for (;;) {
+    const size_t end = line.find("\r\n");
+    if (end != std::string::npos) return line.substr(0, end);
+    if (line.size() >= kLongestLine) return line.substr(0, kLongestLine);
+    char buffer[512];
+    const ssize_t got = recv(fd, buffer, sizeof buffer, 0);
+    if (got > 0) {
+      line.append(buffer, static_cast<size_t>(got));
+    } else if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) ||
+               !Await(fd, POLLIN, deadline)) {
+      return line;
+    }
+  }
+}
+
+// Keeps what OpenSSL reads from the host during the handshake (in the
+// std::string that is the BIO's callback argument), up to the longest line.
+long KeepBytesRead(BIO* bio, int operation, const char* bytes, size_t, int, long, int result, size_t* processed) {
+  if (operation == (BIO_CB_READ | BIO_CB_RETURN) && result > 0 && processed != nullptr) {
+    auto* kept = reinterpret_cast<std::string*>(BIO_get_callback_arg(bio));
+    if (kept->size() < kLongestLine) kept->append(bytes, std::min(*processed, kLongestLine - kept->size()));
+  }
+  return result;
+}
+
+// The guest's handshake: as Handshake, and when it fails on bytes that are
+// a line of the room's own, throws LineInsteadOfTls with that line.
+void GuestHandshake(SSL* ssl, int fd, const TlsDeadline& deadline) {
+  std::string read;
+  BIO* bio = SSL_get_rbio(ssl);
+  BIO_set_callback_arg(bio, reinterpret_cast<char*>(&read));
+  BIO_set_callback_ex(bio, KeepBytesRead);
+  struct StopKeeping {
+    BIO* bio;
+    ~StopKeeping() {
+      BIO_set_callback_ex(bio, nullptr);
+      BIO_set_callback_arg(bio, nullptr);
+    }
+  } stopKeeping{bio};
+  try {
+    Handshake(ssl, fd, deadline);
+  } catch (const TlsError&) {
+    if (IsLine(read)) throw LineInsteadOfTls(ReadLineInsteadOfTls(fd, std::move(read), deadline));
+    throw;
+  }
+}
+
 // Index of the expected fingerprint in each guest session's data.
 int FingerprintIndex() {
   static const int index = SSL_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
@@ -301,6 +361,9 @@ std::unique_ptr<Transport> TlsHost::Accept(int fd, TlsDeadline deadline) const {
   return transport;
 }
 
+LineInsteadOfTls::LineInsteadOfTls(std::string line)
+    : TlsError("TLS handshake failed: the host answered with a line instead"), line_(std::move(line)) {}
+
 std::unique_ptr<Transport> ConnectSecurely(int fd, const std::string& fingerprint, TlsDeadline deadline) {
   SSL_CTX* context = GuestContext();
   if (context == nullptr) throw TlsError(WithOpenSslReason("Could not set up TLS"));
@@ -310,7 +373,9 @@ std::unique_ptr<Transport> ConnectSecurely(int fd, const std::string& fingerprin
   SSL_set_ex_data(ssl, FingerprintIndex(), const_cast<std::string*>(&fingerprint));
   SSL_set_connect_state(ssl);
   try {
-    Handshake(ssl, fd, deadline);
+    GuestHandshake(ssl, fd, deadline);
+  } catch (const LineInsteadOfTls&) {
+    throw;
   } catch (const TlsError&) {
     if (SSL_get_verify_result(ssl) == X509_V_ERR_CERT_REJECTED) throw KeyMismatch();
     throw;

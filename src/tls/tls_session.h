@@ -25,6 +25,19 @@ class KeyMismatch : public TlsError {
   KeyMismatch();
 };
 
+// The host answered the handshake with a line of its own in place of a TLS
+// record: a room that refuses the guest (banned, full, too many from its
+// address) writes its refusal line before any TLS, and a room without TLS
+// greets at once. Holds the line as received, without its line break.
+class LineInsteadOfTls : public TlsError {
+ public:
+  explicit LineInsteadOfTls(std::string line);
+  const std::string& Line() const { return line_; }
+
+ private:
+  std::string line_;
+};
+
 using TlsDeadline = std::optional<std::chrono::steady_clock::time_point>;
 
 // The host's side: one context with the host key, shared by every
@@ -45,8 +58,8 @@ class TlsHost {
 };
 
 // The guest's side on a connected fd: handshakes and checks the host's key
-// against fingerprint. Throws KeyMismatch, or TlsError for any other
-// failure.
+// against fingerprint. Throws KeyMismatch, LineInsteadOfTls, or TlsError
+// for any other failure.
 std::unique_ptr<Transport> ConnectSecurely(int fd, const std::string& fingerprint, TlsDeadline deadline);
 
 }  // namespace yoriba

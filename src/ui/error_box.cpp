@@ -8,9 +8,12 @@
 namespace yoriba {
 
 void ShowErrorBox(QWidget* parent, const std::exception& error) {
-  QMessageBox box(QMessageBox::Critical, QString::fromUtf8(ui_texts::kWindowCaption), ErrorBoxText(error),
-                  QMessageBox::Ok, parent);
+  const ErrorBoxParts parts = ErrorBoxPartsOf(error);
+  QMessageBox box(QMessageBox::Critical, QString::fromUtf8(ui_texts::kWindowCaption), parts.text, QMessageBox::Ok,
+                  parent);
   box.setTextFormat(Qt::PlainText);
+  // The original message, often the platform's English, waits under 詳細.
+  box.setDetailedText(parts.details);
   box.exec();
 }
 

@@ -11,7 +11,7 @@ class QWidget;
 namespace yoriba {
 
 // Modal box over parent: stop icon, one OK button, the program's name as
-// caption and the text of ErrorBoxText.
+// caption and the parts of ErrorBoxPartsOf.
 void ShowErrorBox(QWidget* parent, const std::exception& error);
 
 // Runs handler; a std::exception escaping it goes to the error box.

@@ -5,8 +5,11 @@
 #include <string_view>
 
 #include "guest/message_limit.h"
+#include "guest/room_guest.h"
+#include "tls/tls_session.h"
 #include "token/port_text.h"
 #include "token/token_field.h"
+#include "ui/screen_text.h"
 #include "ui/texts.h"
 
 namespace yoriba {
@@ -70,6 +73,15 @@ QString ErrorSentence(const std::exception& error) {
   if (dynamic_cast<const UnreadableToken*>(&error)) return QString::fromUtf8(ui_texts::kBadTokenSentence);
   if (dynamic_cast<const BadPortText*>(&error)) return QString::fromUtf8(ui_texts::kBadPortSentence);
   if (dynamic_cast<const NotJoined*>(&error)) return QString::fromUtf8(ui_texts::kNotJoinedSentence);
+  // The room's own words, as a plain guest reads them.
+  if (const auto* refused = dynamic_cast<const RefusedByRoom*>(&error)) return ScreenText(refused->Reason());
+  if (dynamic_cast<const NoTlsInRoom*>(&error)) return QString::fromUtf8(ui_texts::kNoTlsInRoomSentence);
+  if (dynamic_cast<const NoHostAddress*>(&error)) return QString::fromUtf8(ui_texts::kNoHostAddressSentence);
+  if (dynamic_cast<const KeyMismatch*>(&error)) return QString::fromUtf8(ui_texts::kKeyMismatchSentence);
+  // The guest's handshake; the host key's own errors name their file instead.
+  if (dynamic_cast<const TlsError*>(&error) && std::string_view(error.what()).starts_with("TLS handshake")) {
+    return QString::fromUtf8(ui_texts::kTlsFailedSentence);
+  }
   if (dynamic_cast<const MessageTooLong*>(&error)) {
     return QString::fromUtf8(ui_texts::kMessageTooLongSentence).arg(LongestMessageLength());
   }

@@ -11,10 +11,16 @@ std::string ErrorBoxMessage(std::string_view message) {
   return text;
 }
 
-QString ErrorBoxText(const std::exception& error) {
+ErrorBoxParts ErrorBoxPartsOf(const std::exception& error) {
   const QString message = QString::fromStdString(Cp932ToUtf8(ErrorBoxMessage(error.what())));
   const QString sentence = ErrorSentence(error);
-  return sentence.isEmpty() ? message : sentence + u'\n' + message;
+  if (sentence.isEmpty()) return {message, {}};
+  return {sentence, message};
+}
+
+QString ErrorBoxText(const std::exception& error) {
+  const ErrorBoxParts parts = ErrorBoxPartsOf(error);
+  return parts.details.isEmpty() ? parts.text : parts.text + u'\n' + parts.details;
 }
 
 }  // namespace yoriba

@@ -16,8 +16,15 @@ namespace yoriba {
 std::string ErrorBoxMessage(std::string_view message);
 
 // What the error box shows for error: the sentence that explains it, when
-// there is one, and on a line of its own the error's message (Shift-JIS)
-// worded by ErrorBoxMessage.
+// there is one, as its text, and the error's message (Shift-JIS) worded by
+// ErrorBoxMessage under its details; the message as its text when there is
+// no sentence.
+struct ErrorBoxParts {
+  QString text;
+  QString details;
+};
+ErrorBoxParts ErrorBoxPartsOf(const std::exception& error);
+// The two parts on lines of their own, as one text.
 QString ErrorBoxText(const std::exception& error);
 
 }  // namespace yoriba

@@ -8,6 +8,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "host/ban_range.h"
 #include "ui/screen_text.h"
 #include "ui/texts.h"
 
@@ -19,9 +20,51 @@ constexpr int kIdRole = Qt::UserRole;
 
 QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
 
+// Asked before a guest is removed. Kick: %1 its name, %2 its address; ban:
+// %1 the address, %2 the names of every listed guest there.
+constexpr const char* kKickQuestion = "%1 (%2) をｷｯｸしますか？";
+constexpr const char* kBanQuestion = "%1 をｱｸｾｽ禁止にしますか？ このｱﾄﾞﾚｽから入っている人はみんな切られます: %2";
+
+// The listed guests that a ban of guest's address ends: those of its IPv4
+// address, or of its IPv6 /64.
+std::vector<RoomHost::Guest> SharingAddress(const std::vector<RoomHost::Guest>& guests, const RoomHost::Guest& guest) {
+  const std::optional<BanRange> range = BanRange::Parse(guest.address);
+  std::vector<RoomHost::Guest> sharing;
+  for (const RoomHost::Guest& other : guests) {
+    if (other.id == guest.id || (range && BanRange::Parse(other.address) == range)) sharing.push_back(other);
+  }
+  return sharing;
+}
+
+std::optional<RoomHost::Guest> Listed(const RoomHost& host, uint64_t id) {
+  for (const RoomHost::Guest& guest : host.Guests()) {
+    if (guest.id == id) return guest;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
-GuestListDialog::GuestListDialog(RoomHost& host, QWidget* parent) : QDialog(parent), host_(host) {
+void KickAsking(RoomHost& host, uint64_t id, const RemovalQuestion& ask) {
+  const std::optional<RoomHost::Guest> guest = Listed(host, id);
+  if (!guest) return;
+  if (ask(Text(kKickQuestion).arg(ChatText(guest->name), QString::fromStdString(guest->address)))) {
+    host.Kick(id);
+  }
+}
+
+void BanAsking(RoomHost& host, uint64_t id, const RemovalQuestion& ask) {
+  const std::optional<RoomHost::Guest> guest = Listed(host, id);
+  if (!guest) return;
+  QStringList names;
+  for (const RoomHost::Guest& ended : SharingAddress(host.Guests(), *guest)) names << ChatText(ended.name);
+  if (ask(Text(kBanQuestion).arg(QString::fromStdString(guest->address), names.join(QStringLiteral("、"))))) {
+    host.Ban(id);
+  }
+}
+
+GuestListDialog::GuestListDialog(RoomHost& host, RemovalQuestion ask, QWidget* parent)
+    : QDialog(parent), host_(host), ask_(std::move(ask)) {
   setWindowTitle(Text(ui_texts::kGuestListCaption));
   GuestView = new QTreeWidget(this);
   GuestView->setColumnCount(3);
@@ -50,11 +93,11 @@ GuestListDialog::GuestListDialog(RoomHost& host, QWidget* parent) : QDialog(pare
   connect(refreshTimer_, &QTimer::timeout, this, &GuestListDialog::Refresh);
   connect(GuestView, &QTreeWidget::itemSelectionChanged, this, &GuestListDialog::EnableButtons);
   connect(KickButton, &QPushButton::clicked, this, [this] {
-    if (const std::optional<uint64_t> id = SelectedGuest()) host_.Kick(*id);
+    if (const std::optional<uint64_t> id = SelectedGuest()) KickAsking(host_, *id, ask_);
     Refresh();
   });
   connect(BanButton, &QPushButton::clicked, this, [this] {
-    if (const std::optional<uint64_t> id = SelectedGuest()) host_.Ban(*id);
+    if (const std::optional<uint64_t> id = SelectedGuest()) BanAsking(host_, *id, ask_);
     Refresh();
   });
   connect(CloseButton, &QPushButton::clicked, this, &QDialog::close);
@@ -101,11 +144,11 @@ void GuestListDialog::EnableButtons() {
   BanButton->setEnabled(any);
 }
 
-void AddGuestRemovalActions(QMenu& menu, RoomHost& host, uint64_t id) {
+void AddGuestRemovalActions(QMenu& menu, RoomHost& host, uint64_t id, const RemovalQuestion& ask) {
   QObject::connect(menu.addAction(Text(ui_texts::kKickButton)), &QAction::triggered, &menu,
-                   [&host, id] { host.Kick(id); });
+                   [&host, id, ask] { KickAsking(host, id, ask); });
   QObject::connect(menu.addAction(Text(ui_texts::kBanButton)), &QAction::triggered, &menu,
-                   [&host, id] { host.Ban(id); });
+                   [&host, id, ask] { BanAsking(host, id, ask); });
 }
 
 }  // namespace yoriba

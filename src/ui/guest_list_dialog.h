@@ -11,6 +11,7 @@
 #include <QDialog>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -23,11 +24,14 @@ class QTreeWidget;
 
 namespace yoriba {
 
+// Asks the user a question; true only for OK.
+using RemovalQuestion = std::function<bool(const QString& question)>;
+
 class GuestListDialog : public QDialog {
   Q_OBJECT
 
  public:
-  GuestListDialog(RoomHost& host, QWidget* parent);
+  GuestListDialog(RoomHost& host, RemovalQuestion ask, QWidget* parent);
 
   // Reads the host's list now.
   void Refresh();
@@ -46,11 +50,18 @@ class GuestListDialog : public QDialog {
   void EnableButtons();
 
   RoomHost& host_;
+  const RemovalQuestion ask_;
   std::vector<RoomHost::Guest> shown_;
   QTimer* refreshTimer_;
 };
 
-// Adds "ｷｯｸ" and "ｱｸｾｽ禁止" for the guest id to menu.
-void AddGuestRemovalActions(QMenu& menu, RoomHost& host, uint64_t id);
+// Adds "ｷｯｸ" and "ｱｸｾｽ禁止" for the guest id to menu; each asks first.
+void AddGuestRemovalActions(QMenu& menu, RoomHost& host, uint64_t id, const RemovalQuestion& ask);
+
+// Kicks the guest id once ask says OK to a question that names it.
+void KickAsking(RoomHost& host, uint64_t id, const RemovalQuestion& ask);
+// Bans the guest id's address once ask says OK to a question that names
+// every listed guest a ban of that address ends.
+void BanAsking(RoomHost& host, uint64_t id, const RemovalQuestion& ask);
 
 }  // namespace yoriba

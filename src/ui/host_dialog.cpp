@@ -74,6 +74,20 @@ TForm2::TForm2(std::string tokenKey, QWidget* owner)
   connect(CheckBox2, &QCheckBox::toggled, CheckBox3, &QCheckBox::setEnabled);
   connect(Edit3, &QLineEdit::textChanged, this,
           [this](const QString& token) { Button4->setEnabled(!token.isEmpty()); });
+  // A token once made follows the boxes it is made of, so that the link
+  // copied is always the room's as set now.
+  for (QCheckBox* box : {CheckBox2, CheckBox3}) connect(box, &QCheckBox::toggled, this, &TForm2::FollowBoxes);
+  for (QLineEdit* field : {Edit1, Edit2}) connect(field, &QLineEdit::textEdited, this, &TForm2::FollowBoxes);
+}
+
+void TForm2::FollowBoxes() {
+  if (Edit3->text().isEmpty()) return;
+  try {
+    Edit3->setText(ScreenText(MakeTokenOfBoxes()));
+  } catch (const std::exception&) {
+    // Half typed: no token until the boxes make one again.
+    Edit3->clear();
+  }
 }
 
 std::string TForm2::GetGlobalIP() const { return Trim(ProgramText(Edit2->text())); }
@@ -106,13 +120,18 @@ void TForm2::Button1Click() {
 
 void TForm2::Button2Click() { done(kCancel); }
 
-void TForm2::Button3Click() {
+std::string TForm2::MakeTokenOfBoxes() const {
   CheckGlobalIP();
   const std::string address = GetGlobalIP();
   const int32_t port = GetPort();
-  const std::string token = GetTls() && fingerprint_ ? MakeSecureToken(address, port, fingerprint_(), tokenKey_)
-                                                    : MakeToken(address, port, tokenKey_);
-  Edit3->setText(QString::fromStdString(Cp932ToUtf8(token)));
+  return GetTls() && fingerprint_ ? MakeSecureToken(address, port, fingerprint_(), tokenKey_)
+                                  : MakeToken(address, port, tokenKey_);
+}
+
+void TForm2::Button3Click() {
+  Edit3->setText(ScreenText(MakeTokenOfBoxes()));
+  // The token is made: Enter now means OK, not another token.
+  Button1->setFocus(Qt::OtherFocusReason);
 }
 
 void TForm2::Button4Click() { Button4->Copy(ProgramText(Edit3->text())); }

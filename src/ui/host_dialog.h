@@ -69,6 +69,11 @@ class TForm2 : public FixedDialog {
   QCheckBox* CheckBox4;  // guests from web browsers
 
  private:
+  // The token of what the boxes say now; throws as Button3Click does.
+  std::string MakeTokenOfBoxes() const;
+  // Remakes a token once made; empties it while the boxes make none.
+  void FollowBoxes();
+
   const std::string tokenKey_;
   std::function<std::string()> fingerprint_;
 };

@@ -49,6 +49,12 @@ constexpr int kPollIntervalMs = 100;
 
 QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
 
+// "host:port", an IPv6 address in brackets.
+QString RoomAddressText(const std::string& host, int32_t port) {
+  const QString address = ScreenText(host);
+  return (address.contains(u':') ? u'[' + address + u']' : address) + u':' + QString::number(port);
+}
+
 // Shift-JIS texts into a log pane as one edit: a burst costs one layout.
 void AppendScreenTexts(QPlainTextEdit& log, const std::vector<std::string>& texts) {
   QStringList lines;
@@ -197,8 +203,7 @@ void TForm1::Server1Click() {
     hosting_ = std::make_unique<HostingSession>(*host_, std::move(plan), tokenKey_, [this](const std::string& address) {
       QMetaObject::invokeMethod(this, [this, address] { OutsideAddressFound(address); }, Qt::QueuedConnection);
     });
-    // Only a room that opened replaces what the log held.
-    MsgLog->clear();
+    StartRoomInLog(ui_texts::kHostedDivider, QString::number(host_->BoundPort()));
   }
   Server1->setChecked(host_->Active());
   GuestList1->setEnabled(host_->Active());
@@ -206,7 +211,7 @@ void TForm1::Server1Click() {
 }
 
 void TForm1::GuestList1Click() {
-  if (!guestList_) guestList_ = new GuestListDialog(*host_, this);
+  if (!guestList_) guestList_ = new GuestListDialog(*host_, [this](const QString& question) { return confirm_(question); }, this);
   guestList_->show();
   guestList_->raise();
   guestList_->activateWindow();
@@ -220,7 +225,7 @@ void TForm1::LoginUsrContextMenu(const QPoint& position) {
   for (const RoomHost::Guest& guest : host_->Guests()) {
     if (guest.name == kLoggingIn || ChatText(guest.name) != item->text()) continue;
     QMenu menu(this);
-    AddGuestRemovalActions(menu, *host_, guest.id);
+    AddGuestRemovalActions(menu, *host_, guest.id, confirm_);
     menu.exec(LoginUsr->viewport()->mapToGlobal(position));
     return;
   }
@@ -252,23 +257,27 @@ void TForm1::Client1Click() {
     if (confirm_(Text(ui_texts::kLeaveQuestion))) guest_->Disconnect();
   } else {
     const int result = form3_->Open();
-    // The log is cleared only once the new connection is up: a join that
-    // fails keeps the conversation.
+    // The divider follows only a connection that is up: a join that fails
+    // adds nothing, and the log keeps everything either way.
     if (result == FixedDialog::kOk) {
       guest_->Nickname = form3_->GetNickname();
       const TokenTarget target = ReadTokenField(form3_->GetToken(), tokenKey_);
       guest_->Connect(target.host, target.port, target.fingerprint);
       joinedOwnRoom_ = false;
-      MsgLog->clear();
+      StartRoomInLog(ui_texts::kJoinedDivider, RoomAddressText(target.host, target.port));
     } else if (result == FixedDialog::kYes && Server1->isChecked()) {
       guest_->Nickname = form3_->GetNickname();
       // Over TLS too when the room has it: it may take nothing else.
       guest_->Connect("localhost", host_->ListenPort(), host_->TlsFingerprint());
       joinedOwnRoom_ = true;
-      MsgLog->clear();
+      StartRoomInLog(ui_texts::kJoinedDivider, RoomAddressText("localhost", host_->ListenPort()));
     }
   }
   Client1->setChecked(guest_->Connected());
+}
+
+void TForm1::StartRoomInLog(const char* divider, const QString& room) {
+  messageLog_->AppendDivider(Text(divider).arg(ScreenText(CurrentDateTimeText()), room));
 }
 
 void TForm1::N1Click() {
@@ -290,7 +299,7 @@ void TForm1::SendBtnClick() {
 void TForm1::SaveLog1Click() {
   const QString path =
       askSavePath_(Text(ui_texts::kSaveLogMenuItem), Text(ui_texts::kLogFileName), Text(ui_texts::kLogFileFilter));
-  if (!path.isEmpty()) SaveLogText(MsgLog->toPlainText(), path);
+  if (!path.isEmpty()) SaveLogText(messageLog_->SavedText(), path);
 }
 
 void TForm1::SaveBoard1Click() {

@@ -143,6 +143,9 @@ class TForm1 : public QMainWindow, public GuestView {
   void DrainDebugLines();
   void OutsideAddressFound(const std::string& address);
   void ShowRoomToken();
+  // The divider (a text of ui_texts, with the time and room) under which a
+  // room's conversation starts.
+  void StartRoomInLog(const char* divider, const QString& room);
   bool LogInView() const;
   void ShowUnread();  // clears the count first while the log is in view
 

@@ -29,8 +29,39 @@ QTextCharFormat MessageLog::HeaderFormat() {
   return format;
 }
 
+QTextCharFormat MessageLog::DividerFormat() {
+  QTextCharFormat format;
+  format.setForeground(QColor(110, 110, 110));
+  return format;
+}
+
 void MessageLog::Append(const std::vector<std::string>& texts) {
   if (texts.empty()) return;
+  AppendEntries(static_cast<int>(texts.size()), [&texts](QTextCursor& cursor) {
+    for (const std::string& text : texts) {
+      QTextBlock first = cursor.block();
+      if (const std::optional<ChatEntryParts> parts = SplitChatEntry(text)) {
+        cursor.insertText(ChatText(parts->header), HeaderFormat());
+        cursor.insertText(u'\n' + ChatText(parts->body) + QStringLiteral("\n\n"), BodyFormat());
+        first.setUserState(kHeaderStart);
+      } else {
+        cursor.insertText(ChatText(text) + u'\n', BodyFormat());
+        first.setUserState(kEntryStart);
+      }
+    }
+  });
+}
+
+void MessageLog::AppendDivider(const QString& text) {
+  AppendEntries(1, [&text](QTextCursor& cursor) {
+    QTextBlock first = cursor.block();
+    cursor.insertText(text, DividerFormat());
+    cursor.insertText(QStringLiteral("\n"), BodyFormat());
+    first.setUserState(kEntryStart);
+  });
+}
+
+void MessageLog::AppendEntries(int count, const std::function<void(QTextCursor&)>& insert) {
   QScrollBar& scroll = *log_.verticalScrollBar();
   const bool following = scroll.value() >= scroll.maximum();
   const int shownLine = scroll.value();
@@ -42,18 +73,9 @@ void MessageLog::Append(const std::vector<std::string>& texts) {
   cursor.movePosition(QTextCursor::End);
   // Every entry starts on a line of its own.
   if (!cursor.block().text().isEmpty()) cursor.insertText(QStringLiteral("\n"), BodyFormat());
-  for (const std::string& text : texts) {
-    QTextBlock first = cursor.block();
-    if (const std::optional<ChatEntryParts> parts = SplitChatEntry(text)) {
-      cursor.insertText(ChatText(parts->header), HeaderFormat());
-      cursor.insertText(u'\n' + ChatText(parts->body) + QStringLiteral("\n\n"), BodyFormat());
-    } else {
-      cursor.insertText(ChatText(text) + u'\n', BodyFormat());
-    }
-    first.setUserState(kEntryStart);
-  }
+  insert(cursor);
   cursor.endEditBlock();
-  entries_ += static_cast<int>(texts.size());
+  entries_ += count;
   const int droppedLines = DropOldest();
 
   if (following) {
@@ -63,6 +85,17 @@ void MessageLog::Append(const std::vector<std::string>& texts) {
   }
 }
 
+QString MessageLog::SavedText() const {
+  QString text;
+  for (QTextBlock block = log_.document()->firstBlock(); block.isValid(); block = block.next()) {
+    const QString line = block.text();
+    if (block.userState() != kHeaderStart && !line.isEmpty()) text += QStringLiteral("  ");
+    text += line;
+    if (block.next().isValid()) text += u'\n';
+  }
+  return text;
+}
+
 int MessageLog::DropOldest() {
   if (entries_ <= kMostEntries) return 0;
   // The first entry to keep: the (excess + 1)-th from the top.
@@ -70,7 +103,8 @@ int MessageLog::DropOldest() {
   int startsToPass = needed;
   QTextBlock keep = log_.document()->firstBlock();
   for (; keep.isValid(); keep = keep.next()) {
-    if (keep.userState() == kEntryStart && --startsToPass == 0) break;
+    const int state = keep.userState();
+    if ((state == kEntryStart || state == kHeaderStart) && --startsToPass == 0) break;
   }
   if (!keep.isValid()) {
     // The log was cleared and refilled behind our back: fewer entries than counted.

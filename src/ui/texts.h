@@ -47,6 +47,12 @@ inline constexpr std::array<const char*, 13> kInstructionLines = {
     "自分が立てたｽﾚには ｼﾞｻｸｼﾞｴﾝ で入れるよ！（´・ω・｀)b",
 };
 
+// The line under which a room's conversation starts in the message log;
+// what the log held before stays above it. %1: the date-time text, %2: the
+// room's address and port, or the port hosted on.
+inline constexpr const char* kJoinedDivider = "── %1 ｽﾚに入りました (%2) ──";
+inline constexpr const char* kHostedDivider = "── %1 ｽﾚを立てました (ﾎﾟｰﾄ %2) ──";
+
 // Written into the message log, after the date-time text, when the
 // connection ends without the user leaving.
 inline constexpr const char* kConnectionLostLine = "ホストとの接続が切れました";
@@ -131,6 +137,17 @@ inline constexpr const char* kPortInUseSentence =
     "このﾎﾟｰﾄはもう他のﾌﾟﾛｸﾞﾗﾑが使っています。別のﾎﾟｰﾄにするか、そのﾌﾟﾛｸﾞﾗﾑを終わらせてください。";
 inline constexpr const char* kNotJoinedSentence =
     "接続していません。ﾒﾆｭｰの ｽﾚを開く でｽﾚに入ってから送ってください。書いた文はそのまま残っています。";
+inline constexpr const char* kNoHostAddressSentence =
+    "このﾌｼｱﾅｻﾝにはﾎｽﾄのｱﾄﾞﾚｽが入っていません。ｽﾚを立てた人に、ｸﾞﾛｰﾊﾞﾙIPを入れた "
+    "ﾌｼｱﾅｻﾝを作り直してもらってください。";
+inline constexpr const char* kNoTlsInRoomSentence =
+    "このｽﾚは暗号化していません。ﾌｼｱﾅｻﾝが古いのかもしれません。ﾎｽﾄに新しいﾌｼｱﾅｻﾝをもらってください。";
+inline constexpr const char* kKeyMismatchSentence =
+    "ﾌｼｱﾅｻﾝの鍵とﾎｽﾄの鍵が違います。別のｽﾚか、ﾌｼｱﾅｻﾝが古いのかもしれません。"
+    "ﾎｽﾄに新しいﾌｼｱﾅｻﾝをもらってください。";
+inline constexpr const char* kTlsFailedSentence =
+    "暗号化した接続ができませんでした。ｽﾚを立てた人にｽﾚが開いているか確かめて、"
+    "ﾎｽﾄに新しいﾌｼｱﾅｻﾝをもらってください。";
 // %1: the longest message in bytes, that is half-width characters.
 inline constexpr const char* kMessageTooLongSentence =
     "ﾒｯｾｰｼﾞが長すぎて送れません。一度に送れるのは半角で %1 文字（全角ならその半分）までです。"

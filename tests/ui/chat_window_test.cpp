@@ -242,7 +242,9 @@ TEST_F(ChatWindowTest, LogAndWhiteboardAreSavedToTheChosenFiles) {
     captions.push_back(caption);
     return answer;
   });
-  form1.AppendMessages({ChatEntry("Taro", "1/2", "&#128512; \x96\xbc\x96\xb3\x82\xb5")});  // 名無し
+  form1.AppendMessages({ChatEntry("Taro", "1/2", "&#128512; \x96\xbc\x96\xb3\x82\xb5"),  // 名無し
+                        // A body shaped like a header: "：Mallory：1/3"
+                        ChatEntry("Eve", "1/3", "\x81\x46Mallory\x81\x46" "1/3")});
   QTest::mousePress(form1.Image1, Qt::LeftButton, {}, QPoint(10, 10));
   QTest::mouseRelease(form1.Image1, Qt::LeftButton, {}, QPoint(50, 10));
 
@@ -250,8 +252,13 @@ TEST_F(ChatWindowTest, LogAndWhiteboardAreSavedToTheChosenFiles) {
   form1.SaveLog1->trigger();
   QFile log(answer);
   ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-  EXPECT_EQ(QString::fromUtf8(log.readAll()), form1.MsgLog->toPlainText());
-  EXPECT_TRUE(form1.MsgLog->toPlainText().contains(QString::fromUtf8("😀 名無し")));
+  // Headers start their lines; everything else is indented, so the body
+  // that looks like a header cannot pass for one.
+  const QString saved = QString::fromUtf8(log.readAll());
+  EXPECT_TRUE(saved.startsWith(QString::fromUtf8("  やあ"))) << saved.toStdString();
+  EXPECT_TRUE(saved.contains(QString::fromUtf8("\n：Taro：1/2\n  😀 名無し\n\n：Eve：1/3\n  ：Mallory：1/3\n")))
+      << saved.toStdString();
+  EXPECT_FALSE(saved.contains(QString::fromUtf8("\n：Mallory")));
 
   answer = folder.filePath(QStringLiteral("board.png"));
   form1.SaveBoard1->trigger();

@@ -266,10 +266,10 @@ TEST_F(DialogsTest, MakeTokenButtonShowsTheTokenOfTheFieldsAtThatMoment) {
     QTest::mouseClick(form2.Button3, Qt::LeftButton);
     EXPECT_EQ(form2.Edit3->text(), token23);
 
-    // Not refreshed by itself when the port changes.
+    // Once made, it follows the port as typed.
     form2.Edit1->selectAll();
     QTest::keyClicks(form2.Edit1, QStringLiteral("24"));
-    EXPECT_EQ(form2.Edit3->text(), token23);
+    EXPECT_EQ(form2.Edit3->text(), token24);
     QTest::keyClick(form2.Button3, Qt::Key_Space);
     EXPECT_EQ(form2.Edit3->text(), token24);
     EXPECT_TRUE(form2.isVisible());
@@ -332,7 +332,33 @@ TEST_F(DialogsTest, MakeTokenWithBadPortShowsTheErrorAndKeepsTheToken) {
     QTest::mouseClick(form2.Button2, Qt::LeftButton);
   });
   EXPECT_TRUE(range.text.endsWith(QStringLiteral("\nPort 99999 is not between 1 and 65535."))) << range.text.toStdString();
-  EXPECT_EQ(form2.Edit3->text(), before);
+  // The token followed the typing until the port stopped making one.
+  EXPECT_EQ(form2.Edit3->text(), QString());
+}
+
+// Ticking a box after the token was made remakes it, so that the link
+// copied is never an old one; Enter still means OK after the token's button.
+TEST_F(DialogsTest, TheTokenFollowsTheBoxesAndEnterStillConfirms) {
+  const std::string fingerprint = "Zm9vYmFy-_0123456789abcdefghijklmnopqrstuvw";
+  form2.UseHostKey([&] { return fingerprint; });
+  form2.Edit1->setText(QStringLiteral("23"));
+  form2.CheckBox2->setChecked(false);
+  const int result = OpenAnd(form2, [&](FixedDialog*) {
+    QTest::keyClicks(form2.Edit2, QStringLiteral("127.0.0.1"));
+    QTest::mouseClick(form2.Button3, Qt::LeftButton);
+    EXPECT_EQ(form2.Edit3->text(), Screen(MakeToken("127.0.0.1", 23, kKey)));
+    QTest::mouseClick(form2.CheckBox2, Qt::LeftButton, {}, QPoint(8, 10));
+    const QString secure = Screen(MakeSecureToken("127.0.0.1", 23, fingerprint, kKey));
+    EXPECT_EQ(form2.Edit3->text(), secure);
+    QTest::mouseClick(form2.CheckBox3, Qt::LeftButton, {}, QPoint(8, 10));
+    EXPECT_EQ(form2.Edit3->text(), secure);
+    QTest::keyClicks(form2.Edit2, QStringLiteral("0"));
+    EXPECT_EQ(form2.Edit3->text(), Screen(MakeSecureToken("127.0.0.10", 23, fingerprint, kKey)));
+    QTest::mouseClick(form2.Button3, Qt::LeftButton);
+    ASSERT_TRUE(test::WaitUntil([&] { return form2.Button1->hasFocus(); }));
+    QTest::keyClick(form2.Button1, Qt::Key_Return);
+  });
+  EXPECT_EQ(result, FixedDialog::kOk);
 }
 
 TEST_F(DialogsTest, CopyLinkButtonCopiesTheTokenShownAsAnInviteLink) {

@@ -84,8 +84,9 @@ TEST(EndToEnd, TwoGuestsChatDrawClearAndLeave) {
     EXPECT_EQ(entry[1], QString::fromUtf8("こんにちは"));
     EXPECT_EQ(entry[2], QStringLiteral("second line"));
   }
-  // The host that has not joined shows no chat.
-  EXPECT_TRUE(room.form1.MsgLog->toPlainText().isEmpty());
+  // The host that has not joined shows no chat, only where its room began.
+  EXPECT_FALSE(room.form1.MsgLog->toPlainText().contains(QString::fromUtf8("こんにちは")));
+  EXPECT_TRUE(room.form1.MsgLog->toPlainText().contains(QString::fromUtf8(" ｽﾚを立てました (ﾎﾟｰﾄ ")));
 
   // A stroke drawn by Alice appears on Bob's whiteboard.
   WhiteboardImage* canvas = alice.form1.Image1;

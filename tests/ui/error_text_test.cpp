@@ -7,8 +7,12 @@
 #include <string>
 
 #include "guest/message_limit.h"
+#include "guest/room_guest.h"
 #include "net/socket_error.h"
+#include "protocol/fixed_texts.h"
 #include "text/convert_error.h"
+#include "text/cp932.h"
+#include "tls/tls_session.h"
 #include "token/port_text.h"
 #include "token/token_field.h"
 #include "token/token_key.h"
@@ -96,11 +100,27 @@ TEST(ErrorBoxText, EachErrorAPersonMeetsGetsItsSentenceAboveTheOriginalMessage) 
        ui_texts::kPortInUseSentence, "Could not bind socket. Address and port are already in use."},
       {"sending outside a room", [] { throw NotJoined(); }, ui_texts::kNotJoinedSentence,
        "Not connected to a room."},
+      {"token without an address", [] { throw NoHostAddress(); }, ui_texts::kNoHostAddressSentence,
+       "Host not found: \"\""},
+      {"YS token for a room without TLS", [] { throw NoTlsInRoom(); }, ui_texts::kNoTlsInRoomSentence,
+       "The room does not take TLS: its greeting came in plain."},
+      {"host key not the token's", [] { throw KeyMismatch(); }, ui_texts::kKeyMismatchSentence,
+       "ﾌｼｱﾅｻﾝの鍵とﾎｽﾄの鍵が違います."},
+      {"TLS handshake", [] { throw TlsError("TLS handshake failed: error:0A00010B:SSL routines::wrong version number"); },
+       ui_texts::kTlsFailedSentence, "TLS handshake failed: error:0A00010B:SSL routines::wrong version number."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(BoxTextOf(c.raise), QString::fromUtf8(c.sentence) + u'\n' + c.original);
   }
+}
+
+// A TLS guest turned away before TLS reads the room's own words, and the
+// English under the box's details.
+TEST(ErrorBoxText, ARefusalBeforeTlsShowsTheRoomsReasonAboveTheDetails) {
+  const ErrorBoxParts parts = ErrorBoxPartsOf(RefusedByRoom(std::string(kAccessBanned)));
+  EXPECT_EQ(parts.text, QString::fromStdString(Cp932ToUtf8(kAccessBanned)));
+  EXPECT_EQ(parts.details, QStringLiteral("The room refused the connection before TLS."));
 }
 
 TEST(ErrorBoxText, SentencesAreJapaneseAndSayWhatToTry) {

@@ -121,6 +121,7 @@ TEST_F(GuestRemovalTest, TheGuestListKicksAndBansAndFollowsArrivalsAndDepartures
 
   ClickRow(*list, 1);
   QTest::mouseClick(list->KickButton, Qt::LeftButton);
+  EXPECT_EQ(app.questions, (std::vector<QString>{QString::fromUtf8("B (127.0.0.3) をｷｯｸしますか？")}));
   EXPECT_TRUE(b->WaitClosed());
   EXPECT_EQ(EntryText(a->ReadLine()), "B" + std::string(kKickedSuffix));
   EXPECT_EQ(EntryText(a->ReadLine()), "B" + std::string(kDepartureSuffix));
@@ -154,6 +155,26 @@ TEST_F(GuestRemovalTest, TheGuestListKicksAndBansAndFollowsArrivalsAndDepartures
   EXPECT_TRUE(WaitUntil([&] { return Rows(*list).isEmpty(); }));
 }
 
+TEST_F(GuestRemovalTest, TheBanQuestionNamesEveryGuestOfTheAddressAndNoRemovesNobody) {
+  auto a = LogIn("127.0.0.2", "A");
+  auto b = LogIn("127.0.0.5", "B");
+  auto c = LogIn("127.0.0.5", "C");
+  GuestListDialog* list = OpenGuestList();
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return Rows(*list).size() == 3; }));
+
+  app.confirmAnswer = false;
+  ClickRow(*list, 2);
+  QTest::mouseClick(list->BanButton, Qt::LeftButton);
+  ClickRow(*list, 0);
+  QTest::mouseClick(list->KickButton, Qt::LeftButton);
+  EXPECT_EQ(app.questions,
+            (std::vector<QString>{
+                QString::fromUtf8("127.0.0.5 をｱｸｾｽ禁止にしますか？ このｱﾄﾞﾚｽから入っている人はみんな切られます: B、C"),
+                QString::fromUtf8("A (127.0.0.2) をｷｯｸしますか？")}));
+  EXPECT_EQ(form1.Host().RosterNames(), (std::vector<std::string>{"A", "B", "C"}));
+}
+
 TEST_F(GuestRemovalTest, ARightClickOnANameKicksWhileJoinedToTheOwnRoomButNotOnALoggingInEntry) {
   app.JoinFromMenu(QStringLiteral("Me"), QString(), FixedDialog::kYes);
   ASSERT_TRUE(form1.Client1->isChecked());
@@ -168,6 +189,7 @@ TEST_F(GuestRemovalTest, ARightClickOnANameKicksWhileJoinedToTheOwnRoomButNotOnA
 
   EXPECT_FALSE(RightClickName(1));
   EXPECT_TRUE(RightClickName(2, QString::fromUtf8(ui_texts::kKickButton)));
+  EXPECT_EQ(app.questions, (std::vector<QString>{QString::fromUtf8("Troll (127.0.0.2) をｷｯｸしますか？")}));
   EXPECT_TRUE(troll->WaitClosed());
   EXPECT_TRUE(WaitUntil([&] { return form1.LoginUsr->count() == 2; }));
   EXPECT_TRUE(form1.MsgLog->toPlainText().contains(Screen("Troll" + std::string(kKickedSuffix))));

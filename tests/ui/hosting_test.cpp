@@ -54,7 +54,8 @@ TEST_F(HostingTest, StartingWritesThreeDebugLinesAndGreetsGuests) {
   Host();
   EXPECT_TRUE(form1.Host().Active());
   EXPECT_EQ(form1.Host().ListenPort(), port);
-  EXPECT_TRUE(form1.MsgLog->toPlainText().isEmpty());
+  const QString log = form1.MsgLog->toPlainText();
+  EXPECT_TRUE(log.startsWith(QStringLiteral("old text\n── "))) << log.toStdString();
 
   const QStringList lines = Lines(*form1.DbgLog);
   ASSERT_EQ(lines.size(), 4);  // three lines, each ended by a line break
@@ -71,7 +72,7 @@ TEST_F(HostingTest, StartingWritesThreeDebugLinesAndGreetsGuests) {
   EXPECT_EQ(greeting->substr(0, header.size()), header);
   // Hosting alone shows no chat: the log is filled only by joining.
   QTest::qWait(300);
-  EXPECT_TRUE(form1.MsgLog->toPlainText().isEmpty());
+  EXPECT_EQ(form1.MsgLog->toPlainText(), log);
 }
 
 TEST_F(HostingTest, TakenPortShowsTheSocketErrorAndNoMark) {
@@ -114,6 +115,17 @@ TEST_F(HostingTest, PortThatIsNoPortIsRefusedWithTheRange) {
     EXPECT_TRUE(form1.DbgLog->toPlainText().isEmpty());
     EXPECT_TRUE(form1.MsgLog->toPlainText().startsWith(kInstructionStart));
   }
+}
+
+TEST_F(HostingTest, HostingKeepsTheLogAndStartsTheRoomUnderADivider) {
+  form1.MsgLog->setPlainText(QStringLiteral("the conversation so far"));
+  app.HostFromMenu(QStringLiteral("127.0.0.1"), QString::number(port));
+  ASSERT_TRUE(form1.Server1->isChecked());
+  const QStringList lines = Lines(*form1.MsgLog);
+  ASSERT_EQ(lines.size(), 3);  // the last line break's empty line at the end
+  EXPECT_EQ(lines[0], QStringLiteral("the conversation so far"));
+  EXPECT_TRUE(lines[1].startsWith(QStringLiteral("── ")));
+  EXPECT_TRUE(lines[1].endsWith(QStringLiteral(" ｽﾚを立てました (ﾎﾟｰﾄ %1) ──").arg(port))) << lines[1].toStdString();
 }
 
 TEST_F(HostingTest, MainWindowShowsTheRoomsTokenWhileHosting) {

@@ -22,6 +22,11 @@ using namespace test;  // the helpers that drive the widgets
 
 const QString kInstructionStart = QString::fromUtf8(ui_texts::kInstructionLines[0]);
 
+// A divider line of the message log that says what.
+bool IsDivider(const QString& line, const QString& what) {
+  return line.startsWith(QStringLiteral("── ")) && line.endsWith(QStringLiteral(" ──")) && line.contains(what);
+}
+
 class JoiningTest : public testing::Test {
  protected:
   QString TokenFor(std::string_view host, int32_t port) {
@@ -44,7 +49,31 @@ TEST_F(JoiningTest, TokenJoinsWithTheNickname) {
   JoinFakeHost(QString::fromUtf8("ｼﾞｮﾝ"));
   EXPECT_EQ(fake.ReadLine(), Sjis(QString::fromUtf8("ｼﾞｮﾝ")));
   EXPECT_EQ(form1.Guest().Nickname, Sjis(QString::fromUtf8("ｼﾞｮﾝ")));
-  EXPECT_TRUE(form1.MsgLog->toPlainText().isEmpty());
+  // The instructions stay, above the room's divider.
+  const QStringList lines = Lines(*form1.MsgLog);
+  EXPECT_EQ(lines[0], kInstructionStart);
+  EXPECT_TRUE(IsDivider(lines[lines.size() - 2], QStringLiteral("ｽﾚに入りました (127.0.0.1:%1)").arg(fake.Port())))
+      << lines[lines.size() - 2].toStdString();
+}
+
+TEST_F(JoiningTest, ARoomThatRefusesTheJoinLeavesTheConversationAboveItsDivider) {
+  form1.MsgLog->setPlainText(QStringLiteral("the conversation so far"));
+  JoinFakeHost();
+  fake.SendLine(kAccessBanned);
+  fake.Close();
+  ASSERT_TRUE(WaitUntil([&] { return !form1.Client1->isChecked(); }));
+  const QStringList lines = Lines(*form1.MsgLog);
+  ASSERT_GE(lines.size(), 4);
+  EXPECT_EQ(lines[0], QStringLiteral("the conversation so far"));
+  EXPECT_TRUE(IsDivider(lines[1], QStringLiteral("ｽﾚに入りました"))) << lines[1].toStdString();
+  EXPECT_EQ(lines[2], Screen(kAccessBanned));
+  EXPECT_TRUE(lines[3].endsWith(QString::fromUtf8(ui_texts::kConnectionLostLine))) << lines[3].toStdString();
+
+  // Joining again adds a second divider under all of it.
+  JoinFakeHost();
+  const QStringList again = Lines(*form1.MsgLog);
+  EXPECT_EQ(again.mid(0, 4), lines.mid(0, 4));
+  EXPECT_TRUE(IsDivider(again[again.size() - 2], QStringLiteral("ｽﾚに入りました"))) << again.join(u'\n').toStdString();
 }
 
 TEST_F(JoiningTest, LocalhostInTheTokenIsTheLoopback) {

@@ -1,6 +1,6 @@
 // TLS rooms from the menus: the host dialog's boxes, the Address lines and
 // the token shown, joining with a "YS" token, a key that is not the host's,
-// and the own room when plain guests are refused.
+// the own room when plain guests are refused, and a TLS guest refused.
 
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -13,7 +13,9 @@
 #include <filesystem>
 #include <string>
 
+#include "host/ban_range.h"
 #include "host/room_host.h"
+#include "protocol/fixed_texts.h"
 #include "instance.h"
 #include "support/test_client.h"
 #include "tls/host_key.h"
@@ -112,6 +114,24 @@ TEST_F(TlsHostingTest, RefusingPlainGuestsStillLetsTheHostJoinItsOwnRoom) {
   ASSERT_TRUE(room.form1.Client1->isChecked());
   const std::string nickname = Sjis(QString::fromUtf8("ﾎｽﾄ"));
   ASSERT_TRUE(WaitUntil([&] { return room.form1.Host().RosterNames() == std::vector<std::string>{nickname}; }));
+}
+
+// A TLS guest turned away before TLS reads the room's reason in Japanese,
+// as a plain guest does; the English stays under the box's details.
+TEST_F(TlsHostingTest, ARefusalBeforeTlsSpeaksJapaneseToATlsGuest) {
+  room.HostFromMenu(QStringLiteral("127.0.0.1"), QString::number(port), false, Instance::Tls::kOn);
+  ASSERT_TRUE(room.form1.Server1->isChecked());
+  const std::string token = room.form1.TokenBar->Token();
+  room.form1.Host().SetFileBans({*BanRange::Parse("127.0.0.1")});
+
+  Instance banned;
+  BoxSeen refusal;
+  AnswerMessageBox(refusal);
+  banned.JoinFromMenu(QStringLiteral("Taro"), Screen(token));
+  ASSERT_TRUE(refusal.shown);
+  EXPECT_TRUE(refusal.text.startsWith(Screen(kAccessBanned))) << refusal.text.toStdString();
+  EXPECT_TRUE(refusal.details.startsWith(QStringLiteral("The room refused"))) << refusal.details.toStdString();
+  EXPECT_FALSE(banned.form1.Client1->isChecked());
 }
 
 }  // namespace

@@ -116,7 +116,8 @@ class BoxWatch {
 struct BoxSeen {
   bool shown = false;
   QString caption;
-  QString text;
+  QString text;  // the box's text and its details, each on lines of its own
+  QString details;
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   int buttons = 0;
 };
@@ -127,7 +128,8 @@ inline void AnswerMessageBox(BoxSeen& seen, const QString& button = {}) {
   WhenModal<QMessageBox>([&seen, button](QMessageBox* box) {
     seen.shown = true;
     seen.caption = box->windowTitle();
-    seen.text = box->text();
+    seen.details = box->detailedText();
+    seen.text = seen.details.isEmpty() ? box->text() : box->text() + u'\n' + seen.details;
     seen.icon = box->icon();
     seen.buttons = static_cast<int>(box->buttons().size());
     for (QAbstractButton* candidate : box->buttons()) {
