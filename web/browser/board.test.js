@@ -1,0 +1,51 @@
+// The page's canvas against the desktop program's board: the shared picture
+// cases drawn through the page's own board give the same pixels, read back
+// from the canvas.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { createHash } from "node:crypto";
+import { readFileSync } from "node:fs";
+import { fileURLToPath } from "node:url";
+import { startChromium, serveFolder } from "./chromium.js";
+
+const folder = fileURLToPath(new URL("../", import.meta.url));
+const cases = JSON.parse(readFileSync(new URL("../../tests/data/board_cases.json", import.meta.url))).cases;
+
+let browser;
+let page;
+before(async () => {
+  browser = await startChromium();
+  await serveFolder(browser.context, folder);
+  page = await browser.context.newPage();
+  await page.goto("http://page.test/");
+});
+after(async () => browser?.stop());
+
+test("the shared picture cases give the same pixels on the canvas", async () => {
+  for (const testCase of cases) {
+    const rgba = await page.evaluate(async (messages) => {
+      const { BoardView } = await import("/board_view.js");
+      const canvas = document.createElement("canvas");
+      canvas.width = 640;
+      canvas.height = 480;
+      const board = new BoardView(canvas, () => {});
+      for (const message of messages) {
+        if (message.startsWith("@CLR:")) board.clear();
+        else try { board.drawPiece(message.slice(6).trim()); } catch { /* the lines before stay */ }
+      }
+      board.paint();
+      return [...canvas.getContext("2d").getImageData(0, 0, 640, 480).data];
+    }, testCase.messages);
+    const pixels = Uint8Array.from(rgba);
+    if (testCase.sha256) {
+      assert.equal(createHash("sha256").update(pixels).digest("hex"), testCase.sha256, testCase.name);
+    } else {
+      const black = [];
+      for (let i = 0; i < pixels.length; i += 4) {
+        if (pixels[i] === 0 && pixels[i + 3] === 255) black.push([(i / 4) % 640, Math.floor(i / 4 / 640)]);
+      }
+      const order = (a, b) => a[1] - b[1] || a[0] - b[0];
+      assert.deepEqual(black.sort(order), [...testCase.black].sort(order), testCase.name);
+    }
+  }
+});
