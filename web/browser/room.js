@@ -32,7 +32,7 @@ async function reservePort() {
 export async function startRoom() {
   const reserved = await reservePort();
   const host = spawn(process.env.YORIBA_HOST_PROGRAM,
-    ["--web", "--port", String(reserved.port), "--listen", "127.0.0.1", "--input-rate", "0", "--input-bytes", "0"],
+    ["--web", "--port", String(reserved.port), "--listen", "127.0.0.1", "--address", "127.0.0.1", "--input-rate", "0", "--input-bytes", "0"],
     { stdio: ["ignore", "pipe", "pipe"] });
   let output = "";
   host.stdout.on("data", (data) => (output += data));
