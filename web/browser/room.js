@@ -9,8 +9,8 @@ const WAIT_MS = 15000;
 
 // Waits until check() gives something other than undefined, at most
 // WAIT_MS; every wait in these tests ends.
-export async function waitFor(check, what) {
-  const deadline = Date.now() + WAIT_MS;
+export async function waitFor(check, what, limitMs = WAIT_MS) {
+  const deadline = Date.now() + limitMs;
   for (;;) {
     const value = await check();
     if (value !== undefined && value !== false) return value;
@@ -32,7 +32,7 @@ async function reservePort() {
 export async function startRoom() {
   const reserved = await reservePort();
   const host = spawn(process.env.YORIBA_HOST_PROGRAM,
-    ["--web", "--port", String(reserved.port), "--listen", "127.0.0.1", "--address", "127.0.0.1", "--input-rate", "0", "--input-bytes", "0"],
+    ["--web", "--port", String(reserved.port), "--listen", "127.0.0.1", "--address", "127.0.0.1", "--input-rate", "0", "--input-bytes", "0", "--max-per-address", "0", "--connect-rate", "0"],
     { stdio: ["ignore", "pipe", "pipe"] });
   let output = "";
   host.stdout.on("data", (data) => (output += data));
