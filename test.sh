@@ -30,9 +30,10 @@ if [[ "${1:-}" == quick ]]; then
 fi
 ctest --test-dir build --output-on-failure -j2
 
-echo "== Clang: every lock taken as the annotated fields require"
-CC=clang CXX=clang++ configure build-clang -DCMAKE_CXX_FLAGS="-Wthread-safety -Werror"
-cmake --build build-clang --target yoriba_net yoriba_host
+echo "== Clang: every lock taken as its annotations require, in the order of its rank"
+CC=clang CXX=clang++ configure build-clang \
+  -DCMAKE_CXX_FLAGS="-Wthread-safety -Wthread-safety-beta -Werror=thread-safety -Werror=thread-safety-beta"
+cmake --build build-clang --target yoriba_net yoriba_host yoriba_tls yoriba_portmap yoriba_ui
 
 echo "== Package: the .deb installed, validated and removed"
 packaging/check.sh build

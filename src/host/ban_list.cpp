@@ -5,26 +5,26 @@
 namespace yoriba {
 
 void BanList::AddRoomBan(const BanRange& range) {
-  std::lock_guard lock(lock_);
+  MutexLock lock(lock_);
   if (std::find(roomBans_.begin(), roomBans_.end(), range) != roomBans_.end()) return;
   roomBans_.push_back(range);
   roomBanSet_ = BanRangeSet(roomBans_);
 }
 
 void BanList::ClearRoomBans() {
-  std::lock_guard lock(lock_);
+  MutexLock lock(lock_);
   roomBans_.clear();
   roomBanSet_ = BanRangeSet();
 }
 
 void BanList::ReplaceFileBans(std::vector<BanRange> ranges) {
   BanRangeSet sorted(std::move(ranges));  // sorted before the lock is taken: accepts wait for nothing
-  std::lock_guard lock(lock_);
+  MutexLock lock(lock_);
   fileBans_ = std::move(sorted);
 }
 
 std::optional<BanList::Refusal> BanList::Refuses(const sockaddr_storage& peer, Clock::time_point now) {
-  std::lock_guard lock(lock_);
+  MutexLock lock(lock_);
   std::optional<BanRange> range = RangeHolding(peer);
   if (!range) return std::nullopt;
   ForgetReports(now);
@@ -35,7 +35,7 @@ std::optional<BanList::Refusal> BanList::Refuses(const sockaddr_storage& peer, C
 }
 
 bool BanList::Holds(const sockaddr_storage& peer) const {
-  std::lock_guard lock(lock_);
+  MutexLock lock(lock_);
   return RangeHolding(peer).has_value();
 }
 

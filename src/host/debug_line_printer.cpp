@@ -22,63 +22,66 @@ DebugLinePrinter::DebugLinePrinter(std::FILE* stream)
 
 DebugLinePrinter::~DebugLinePrinter() {
   {
-    std::unique_lock lock(lock_);
+    MutexLock lock(lock_);
     closing_ = true;
-    changed_.notify_all();
-    // The printing thread notifies when the queue has emptied.
-    if (!changed_.wait_for(lock, kDrainTime,
-                           [this] { return givingUp_ || (queue_.empty() && dropped_ == 0 && !printing_); })) {
-      givingUp_ = true;
+    changed_.SignalAll();
+    // The printing thread signals when the queue has emptied.
+    const auto giveUpAt = std::chrono::steady_clock::now() + kDrainTime;
+    while (!givingUp_ && !(queue_.empty() && dropped_ == 0 && !printing_)) {
+      if (!changed_.WaitUntil(lock_, giveUpAt)) {
+        givingUp_ = true;
+        break;
+      }
     }
   }
-  changed_.notify_all();
+  changed_.SignalAll();
   thread_.join();
+}
+
+void DebugLinePrinter::QueueDroppedCount() {
+  queue_.push_back("(" + std::to_string(dropped_) + " debug lines dropped: the output did not keep up)");
+  dropped_ = 0;
 }
 
 void DebugLinePrinter::HandOver(std::string line) {
   {
-    std::lock_guard lock(lock_);
+    MutexLock lock(lock_);
     if (givingUp_) return;
     if (queue_.size() >= kQueueLimit) {
       ++dropped_;
       return;
     }
-    if (dropped_ > 0) {
-      queue_.push_back("(" + std::to_string(dropped_) + " debug lines dropped: the output did not keep up)");
-      dropped_ = 0;
-    }
+    if (dropped_ > 0) QueueDroppedCount();
     queue_.push_back(std::move(line));
   }
-  changed_.notify_all();
+  changed_.SignalAll();
 }
 
 void DebugLinePrinter::PrintLoop() {
-  std::unique_lock lock(lock_);
+  lock_.Lock();
   for (;;) {
-    changed_.wait(lock, [this] { return closing_ || givingUp_ || !queue_.empty() || dropped_ > 0; });
-    if (queue_.empty() && dropped_ > 0) {
-      queue_.push_back("(" + std::to_string(dropped_) + " debug lines dropped: the output did not keep up)");
-      dropped_ = 0;
-    }
+    while (!closing_ && !givingUp_ && queue_.empty() && dropped_ == 0) changed_.Wait(lock_);
+    if (queue_.empty() && dropped_ > 0) QueueDroppedCount();
     if (queue_.empty() || givingUp_) {
-      changed_.notify_all();
-      if (closing_ || givingUp_) return;
+      changed_.SignalAll();
+      if (closing_ || givingUp_) break;
       continue;
     }
     std::string line = std::move(queue_.front());
     queue_.pop_front();
     printing_ = true;
-    lock.unlock();
+    lock_.Unlock();
     const bool written = Write(Cp932ToUtf8(line) + "\n");
-    lock.lock();
+    lock_.Lock();
     printing_ = false;
     if (!written) {
       // Nobody can be shown anything more: later lines are not even queued.
       givingUp_ = true;
       queue_.clear();
     }
-    changed_.notify_all();
+    changed_.SignalAll();
   }
+  lock_.Unlock();
 }
 
 bool DebugLinePrinter::Write(const std::string& text) {
@@ -88,7 +91,7 @@ bool DebugLinePrinter::Write(const std::string& text) {
     const int ready = poll(&room, 1, kPollMs);
     if (ready < 0 && errno != EINTR) return false;
     if (ready <= 0) {
-      std::lock_guard lock(lock_);
+      MutexLock lock(lock_);
       if (givingUp_) return false;
       continue;
     }

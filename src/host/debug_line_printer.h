@@ -9,13 +9,13 @@
 // what is left after a short while.
 
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdio>
 #include <deque>
-#include <mutex>
 #include <string>
 #include <thread>
+
+#include "sync/thread_annotations.h"
 
 namespace yoriba {
 
@@ -33,21 +33,25 @@ class DebugLinePrinter {
   DebugLinePrinter& operator=(const DebugLinePrinter&) = delete;
 
   // Queues one line; lines are printed in the order of these calls.
-  void HandOver(std::string line);
+  void HandOver(std::string line) EXCLUDES(lock_);
 
  private:
-  void PrintLoop();
+  void PrintLoop() EXCLUDES(lock_);
   // Writes all of text unless the printer gives up first; false then.
-  bool Write(const std::string& text);
+  bool Write(const std::string& text) EXCLUDES(lock_);
+  // What was dropped, said in one line at the queue's end.
+  void QueueDroppedCount() REQUIRES(lock_);
 
   const int fd_;
-  std::mutex lock_;  // guards queue_, dropped_, printing_, closing_ and givingUp_
-  std::condition_variable changed_;
-  std::deque<std::string> queue_;
-  size_t dropped_ = 0;  // lines dropped since the last one queued
-  bool printing_ = false;  // a line taken from the queue is being written
-  bool closing_ = false;
-  bool givingUp_ = false;
+  // A leaf: lines are handed over under the room's locks, and nothing is
+  // taken under it.
+  Mutex lock_;
+  CondVar changed_;
+  std::deque<std::string> queue_ GUARDED_BY(lock_);
+  size_t dropped_ GUARDED_BY(lock_) = 0;  // lines dropped since the last one queued
+  bool printing_ GUARDED_BY(lock_) = false;  // a line taken from the queue is being written
+  bool closing_ GUARDED_BY(lock_) = false;
+  bool givingUp_ GUARDED_BY(lock_) = false;
   std::thread thread_;
 };
 

@@ -17,7 +17,7 @@
 
 #include "net/line_pacer.h"
 #include "net/peer_address.h"
-#include "net/thread_annotations.h"
+#include "sync/thread_annotations.h"
 
 namespace yoriba {
 
@@ -31,11 +31,13 @@ class InputPace {
 
   // Zero when a line of size bytes may be taken at now (and counts it
   // against both allowances); otherwise how long to wait before asking again.
-  Clock::duration Take(Clock::time_point now, size_t bytes);
-  bool Full(Clock::time_point now) const;
+  Clock::duration Take(Clock::time_point now, size_t bytes) EXCLUDES(lock_);
+  bool Full(Clock::time_point now) const EXCLUDES(lock_);
 
  private:
-  mutable Mutex lock_;  // guards both pacers; nothing else is locked under it
+  // Guards both pacers. A leaf: taken by its connections' threads alone and
+  // under the listener's address lock; nothing is taken under it.
+  mutable Mutex lock_;
   LinePacer lines_ GUARDED_BY(lock_);
   LinePacer bytes_ GUARDED_BY(lock_);
 };

@@ -20,7 +20,7 @@
 #include <memory>
 #include <string_view>
 
-#include "net/thread_annotations.h"
+#include "sync/thread_annotations.h"
 
 namespace yoriba {
 
@@ -59,6 +59,8 @@ class BroadcastLog {
  private:
   void LetGoOfUnreadLocked() REQUIRES(appendLock_);
 
+  // Orders the appenders. Taken under the listener's connection-list lock
+  // (and alone by a writer letting go of blocks); nothing is taken under it.
   mutable Mutex appendLock_;
   // Every block still held, oldest first; the last is being filled. Nobody
   // can come to hold a block again once no cursor holds it, and a block

@@ -28,20 +28,23 @@ PortMapper::~PortMapper() {
 
 void PortMapper::Stop() {
   {
-    std::lock_guard lock(lock_);
+    MutexLock lock(lock_);
     stopped_ = true;
   }
-  stopRequested_.notify_all();
+  stopRequested_.SignalAll();
 }
 
 bool PortMapper::Stopped() {
-  std::lock_guard lock(lock_);
+  MutexLock lock(lock_);
   return stopped_;
 }
 
 bool PortMapper::StoppedBefore(Clock::time_point time) {
-  std::unique_lock lock(lock_);
-  return stopRequested_.wait_until(lock, time, [this] { return stopped_; });
+  MutexLock lock(lock_);
+  while (!stopped_) {
+    if (!stopRequested_.WaitUntil(lock_, time)) break;
+  }
+  return stopped_;
 }
 
 void PortMapper::Run() {

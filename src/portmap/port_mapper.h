@@ -14,16 +14,15 @@
 // A mapping left behind by a crash expires with its lease.
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 
 #include "portmap/router.h"
 #include "portmap/upnp_pinhole.h"
+#include "sync/thread_annotations.h"
 
 namespace yoriba {
 
@@ -52,7 +51,7 @@ class PortMapper {
   PortMapper& operator=(const PortMapper&) = delete;
 
   // Asks the thread to remove the mapping and end; returns at once.
-  void Stop();
+  void Stop() EXCLUDES(lock_);
 
  private:
   void Run();
@@ -60,15 +59,15 @@ class PortMapper {
   // Maps the port and keeps the mapping and the pinhole, if any, until Stop.
   void KeepOpen(Router& router, const std::string& outside, std::unique_ptr<UpnpPinhole> pinhole);
   // Waits until Stop or the time; true when stopped.
-  bool StoppedBefore(std::chrono::steady_clock::time_point time);
-  bool Stopped();
+  bool StoppedBefore(std::chrono::steady_clock::time_point time) EXCLUDES(lock_);
+  bool Stopped() EXCLUDES(lock_);
 
   const uint16_t port_;
   const Callbacks callbacks_;
   const Timing timing_;
-  std::mutex lock_;  // guards stopped_
-  std::condition_variable stopRequested_;
-  bool stopped_ = false;
+  Mutex lock_;  // a leaf: taken alone
+  CondVar stopRequested_;
+  bool stopped_ GUARDED_BY(lock_) = false;
   std::thread thread_;  // last: starts once everything above is set
 };
 

@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <cerrno>
 #include <cstring>
-#include <mutex>
 #include <string_view>
 
+#include "sync/thread_annotations.h"
 #include "tls/fingerprint.h"
 
 namespace yoriba {
@@ -142,8 +142,8 @@ class TlsTransport : public Transport {
   TlsTransport(SSL* ssl, int fd) : ssl_(ssl), fd_(fd) {}
   ~TlsTransport() override { SSL_free(ssl_); }
 
-  ssize_t Send(const iovec* parts, size_t count) override {
-    std::lock_guard lock(lock_);
+  ssize_t Send(const iovec* parts, size_t count) override EXCLUDES(lock_) {
+    MutexLock lock(lock_);
     gathered_.clear();
     for (size_t i = 0; i < count && gathered_.size() < kBytesPerSend; ++i) {
       const size_t take = std::min(parts[i].iov_len, kBytesPerSend - gathered_.size());
@@ -165,11 +165,11 @@ class TlsTransport : public Transport {
     return -1;
   }
 
-  ssize_t Receive(char* buffer, size_t size, bool dontWait) override {
+  ssize_t Receive(char* buffer, size_t size, bool dontWait) override EXCLUDES(lock_) {
     for (;;) {
       short wanted = POLLIN;
       {
-        std::lock_guard lock(lock_);
+        MutexLock lock(lock_);
         size_t received = 0;
         errno = 0;
         const int result = SSL_read_ex(ssl_, buffer, size, &received);
@@ -204,8 +204,8 @@ class TlsTransport : public Transport {
     }
   }
 
-  bool HasPending() override {
-    std::lock_guard lock(lock_);
+  bool HasPending() override EXCLUDES(lock_) {
+    MutexLock lock(lock_);
     // OpenSSL may hold whole records read from the socket beyond the one it
     // gave: those are not in the socket any more, so nobody polling it
     // would learn of them. After a read that wanted more, what it holds is
@@ -213,8 +213,8 @@ class TlsTransport : public Transport {
     return SSL_pending(ssl_) > 0 || (!awaitingSocket_ && SSL_has_pending(ssl_) == 1);
   }
 
-  void Shutdown() override {
-    std::lock_guard lock(lock_);
+  void Shutdown() override EXCLUDES(lock_) {
+    MutexLock lock(lock_);
     if (shutDown_) return;
     shutDown_ = true;
     SSL_shutdown(ssl_);  // the socket is non-blocking: sent if it fits, else not
@@ -222,12 +222,15 @@ class TlsTransport : public Transport {
   }
 
  private:
-  std::mutex lock_;  // one thread at a time in the session
-  SSL* const ssl_;
+  // One thread at a time in the session. The innermost lock: taken under
+  // the listener's connection-list lock when a connection closes, and
+  // nothing is taken under it.
+  Mutex lock_;
+  SSL* const ssl_;  // used under the lock only
   const int fd_;
-  std::string gathered_;  // the writer's, under the lock
-  bool shutDown_ = false;
-  bool awaitingSocket_ = false;  // the last read wanted bytes from the socket
+  std::string gathered_ GUARDED_BY(lock_);  // the writer's
+  bool shutDown_ GUARDED_BY(lock_) = false;
+  bool awaitingSocket_ GUARDED_BY(lock_) = false;  // the last read wanted bytes from the socket
 };
 
 // Runs the handshake to its end; throws TlsError with what went wrong.

@@ -3,13 +3,13 @@
 namespace yoriba {
 
 bool DebugLineQueue::Push(std::string line) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(lock_);
   lines_.push_back(std::move(line));
   return lines_.size() == 1;
 }
 
 std::vector<std::string> DebugLineQueue::TakeAll() {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(lock_);
   std::vector<std::string> taken;
   taken.swap(lines_);
   return taken;
