@@ -25,7 +25,7 @@ std::string_view EndingText(Ending why) {
     case Ending::kConnectingTooFast:
       return "Refused: connecting too often from ";
     case Ending::kNoDescriptors:
-      return "Refused: no descriptor left for ";
+      return "Refused: no descriptor or thread left for ";
     case Ending::kBanned:
       return "Refused: banned ";
     case Ending::kQueueLimit:

@@ -23,7 +23,7 @@
 #include "host/roster_schedule.h"
 #include "host/simple_client.h"
 #include "net/tcp_server.h"
-#include "net/thread_annotations.h"
+#include "sync/thread_annotations.h"
 #include "web/web_door.h"
 
 namespace yoriba {

@@ -16,7 +16,7 @@
 
 #include "host/ban_range.h"
 
-#include "net/thread_annotations.h"
+#include "sync/thread_annotations.h"
 
 namespace yoriba {
 

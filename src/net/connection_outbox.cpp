@@ -13,7 +13,7 @@ size_t BytesOf(const std::deque<ConnectionOutbox::OwnLine>& lines) {
 
 ConnectionOutbox::Added ConnectionOutbox::Add(std::string_view line, uint64_t at, size_t limit) {
   MutexLock lock(lock_);
-  if (closing_ || orders_.closed) return Added::kClosed;
+  if (orders_.closeAt || closed_) return Added::kClosed;
   if (Behind(at) + line.size() + 2 > limit) return Added::kOverLimit;
   std::string bytes;
   bytes.reserve(line.size() + 2);
@@ -49,8 +49,7 @@ void ConnectionOutbox::Unhold(std::optional<uint64_t> dropTo) {
 
 void ConnectionOutbox::CloseAt(uint64_t at) {
   MutexLock lock(lock_);
-  if (closing_ || orders_.closed) return;
-  closing_ = true;
+  if (orders_.closeAt || closed_) return;
   orders_.closeAt = at;
   changed_.store(true, std::memory_order_release);
 }
@@ -59,7 +58,7 @@ void ConnectionOutbox::Close() {
   MutexLock lock(lock_);
   ownBytes_.fetch_sub(BytesOf(lines_), std::memory_order_relaxed);
   lines_.clear();
-  orders_.closed = true;
+  closed_ = true;
   changed_.store(true, std::memory_order_release);
 }
 

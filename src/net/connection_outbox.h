@@ -4,9 +4,11 @@
 // the lines written to it alone (a greeting, a refusal, the board's past),
 // each with the place in the broadcast log after which it goes out, and how
 // its sending is to go on (held until its first byte, skipping what waited,
-// closing at a place). Written by any thread under the listener's
-// connection-list lock, taken by the connection's writer; its own lock
-// guards both. The writer reports how far it has sent, so that anybody can
+// closing at a place). Lines are added, and a hold let go of, under the
+// listener's connection-list lock, which gives them their place after the
+// log's end; a connection closing drops everything from any thread. The
+// connection's writer takes what is added; the outbox's own lock guards
+// both sides. The writer reports how far it has sent, so that anybody can
 // tell how far behind the connection is.
 
 #include <atomic>
@@ -17,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-#include "net/thread_annotations.h"
+#include "sync/thread_annotations.h"
 
 namespace yoriba {
 
@@ -30,12 +32,12 @@ class ConnectionOutbox {
     std::string bytes;
   };
 
-  // What the writer takes along with the lines.
+  // What the writer takes along with the lines. Whether the connection is
+  // closed is its own state (ServerConnection::Open), not an order.
   struct Orders {
     bool held = false;                  // send nothing yet
     std::optional<uint64_t> skipTo;     // the log up to here is not sent
     std::optional<uint64_t> closeAt;    // closed once sent up to here
-    bool closed = false;                // closed: drop the connection
   };
 
   // A connection begins at the log's start; Sent(position, 0) sets where
@@ -58,7 +60,7 @@ class ConnectionOutbox {
   // Takes no more own lines and closes once sent up to the log's place at;
   // nothing when it was closing or closed already.
   void CloseAt(uint64_t at) EXCLUDES(lock_);
-  // Drops everything: the connection is closed.
+  // Drops everything and takes nothing more: the connection is closed.
   void Close() EXCLUDES(lock_);
 
   // The writer's side. True when something above happened since the last
@@ -71,10 +73,12 @@ class ConnectionOutbox {
   void Sent(uint64_t position, size_t ownBytes);
 
  private:
+  // Taken under the listener's connection-list lock by those who write, and
+  // alone by the writer; nothing is taken under it.
   mutable Mutex lock_;
   std::deque<OwnLine> lines_ GUARDED_BY(lock_);
   Orders orders_ GUARDED_BY(lock_);
-  bool closing_ GUARDED_BY(lock_) = false;
+  bool closed_ GUARDED_BY(lock_) = false;
   std::atomic<bool> changed_{true};
   // Own bytes not yet sent, taken or not; and the log sent up to here.
   std::atomic<size_t> ownBytes_{0};

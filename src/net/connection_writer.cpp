@@ -29,9 +29,6 @@ int QueuedBytes(int fd) {
 constexpr int kEventsPerWait = 256;
 // How often a full socket's queue is looked at for what its guest took.
 constexpr std::chrono::milliseconds kProgressLook{250};
-// Pieces handed to one send call at most (the system's limit is 1024): a
-// stretch of one block of the log, or one own line.
-constexpr size_t kPartsPerSend = 256;
 // Bytes offered to one connection's socket per turn, at most an own line more.
 constexpr size_t kBytesPerTurn = 64 * 1024;
 // A connection sent nothing this long hears from its transport (a web
@@ -95,7 +92,7 @@ ConnectionWriter::~ConnectionWriter() {
   Wake();
   thread_.join();
   for (const std::unique_ptr<Record>& record : records_) {
-    if (record->waitingForRoom) epoll_ctl(epollFd_, EPOLL_CTL_DEL, record->connection->fd_, nullptr);
+    if (record->waitingForRoom) epoll_ctl(epollFd_, EPOLL_CTL_DEL, record->connection->Socket(), nullptr);
   }
   records_.clear();
   ::close(epollFd_);
@@ -193,7 +190,7 @@ void ConnectionWriter::Run() {
 }
 
 void ConnectionWriter::TakeOrders(Record& record) {
-  ConnectionOutbox& outbox = record.connection->outbox_;
+  ConnectionOutbox& outbox = record.connection->Outbox();
   std::deque<ConnectionOutbox::OwnLine> taken;
   record.orders = outbox.Take(taken);
   if (const std::optional<uint64_t> skipTo = record.orders.skipTo) {
@@ -213,8 +210,8 @@ void ConnectionWriter::TakeOrders(Record& record) {
 ConnectionWriter::Turn ConnectionWriter::Flush(Record& record, uint64_t logEnd, Clock::time_point now) {
   ServerConnection& connection = *record.connection;
   const bool roomReady = std::exchange(record.roomReady, false);
-  if (connection.outbox_.Changed()) TakeOrders(record);
-  if (!connection.Open() || record.orders.closed) {
+  if (connection.Outbox().Changed()) TakeOrders(record);
+  if (!connection.Open()) {
     End(record);
     return Turn::kGone;
   }
@@ -222,77 +219,75 @@ ConnectionWriter::Turn ConnectionWriter::Flush(Record& record, uint64_t logEnd, 
     return record.waitingForRoom ? Turn::kWaiting : Turn::kIdle;
   }
 
-  // Everything owed in one call, in order, up to the share of one turn:
-  // the log up to the next own line's place, then the own lines placed there.
   const uint64_t until = record.orders.closeAt ? std::min(logEnd, *record.orders.closeAt) : logEnd;
-  const uint64_t logStop = record.own.empty() ? until : std::min(until, record.own.front().at);
-  iovec parts[kPartsPerSend];
-  size_t count = 0;
-  size_t logBytes = 0;
-  if (record.cursor.position < logStop) {
-    count = BroadcastLog::Gather(record.cursor, logStop, parts, kPartsPerSend, kBytesPerTurn);
-    for (size_t i = 0; i < count; ++i) logBytes += parts[i].iov_len;
-  }
-  size_t offered = logBytes;
-  const uint64_t reached = record.cursor.position + logBytes;
-  size_t skip = record.sentOfFirstOwn;
-  for (const ConnectionOutbox::OwnLine& line : record.own) {
-    if (line.at > reached || count == kPartsPerSend || offered >= kBytesPerTurn) break;
-    parts[count].iov_base = const_cast<char*>(line.bytes.data()) + skip;
-    parts[count].iov_len = line.bytes.size() - skip;
-    offered += parts[count].iov_len;
-    skip = 0;
-    ++count;
-  }
-  if (count == 0) {
+  Offer offer;
+  Gather(record, until, offer);
+  if (offer.count == 0) {
     if (record.waitingForRoom) StopWaitingForRoom(record);
     return AfterAllOffered(record, until);
   }
-
-  ssize_t sent;
-  if (Transport* transport = connection.secured_.load()) {
-    sent = SendThrough(*transport, parts, count);
-  } else {
-    msghdr message{};
-    message.msg_iov = parts;
-    message.msg_iovlen = count;
-    do {
-      sent = sendmsg(connection.fd_, &message, MSG_DONTWAIT | MSG_NOSIGNAL);
-    } while (sent < 0 && errno == EINTR);
-  }
+  const ssize_t sent = SendThrough(connection.Through(), offer.parts, offer.count);
   if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
     End(record);  // broken or reset: it departs at once
     return Turn::kGone;
   }
   if (sent > 0) {
     record.lastSent = now;
-    const size_t fromLog = std::min(static_cast<size_t>(sent), logBytes);
-    if (fromLog > 0) BroadcastLog::Advance(record.cursor, fromLog);
-    const size_t fromOwn = static_cast<size_t>(sent) - fromLog;
-    size_t left = fromOwn + record.sentOfFirstOwn;
-    while (!record.own.empty() && left >= record.own.front().bytes.size()) {
-      left -= record.own.front().bytes.size();
-      record.own.pop_front();
-    }
-    record.sentOfFirstOwn = left;
-    connection.outbox_.Sent(record.cursor.position, fromOwn);
+    Account(record, static_cast<size_t>(sent), offer.logBytes);
   }
-  if (sent == static_cast<ssize_t>(offered)) {
+  if (sent == static_cast<ssize_t>(offer.bytes)) {
     // The socket took all it was offered: more next turn, if there is
     // more, from the turns, not from epoll.
     if (record.waitingForRoom) StopWaitingForRoom(record);
     return AfterAllOffered(record, until);
   }
+  return WaitForRoom(record, sent > 0, now);
+}
 
+void ConnectionWriter::Gather(const Record& record, uint64_t until, Offer& offer) {
+  // Everything owed in one call, in order, up to the share of one turn:
+  // the log up to the next own line's place, then the own lines placed there.
+  const uint64_t logStop = record.own.empty() ? until : std::min(until, record.own.front().at);
+  if (record.cursor.position < logStop) {
+    offer.count = BroadcastLog::Gather(record.cursor, logStop, offer.parts, kPartsPerSend, kBytesPerTurn);
+    for (size_t i = 0; i < offer.count; ++i) offer.logBytes += offer.parts[i].iov_len;
+  }
+  offer.bytes = offer.logBytes;
+  const uint64_t reached = record.cursor.position + offer.logBytes;
+  size_t skip = record.sentOfFirstOwn;
+  for (const ConnectionOutbox::OwnLine& line : record.own) {
+    if (line.at > reached || offer.count == kPartsPerSend || offer.bytes >= kBytesPerTurn) break;
+    iovec& part = offer.parts[offer.count++];
+    part.iov_base = const_cast<char*>(line.bytes.data()) + skip;
+    part.iov_len = line.bytes.size() - skip;
+    offer.bytes += part.iov_len;
+    skip = 0;
+  }
+}
+
+void ConnectionWriter::Account(Record& record, size_t sent, size_t logBytes) {
+  const size_t fromLog = std::min(sent, logBytes);
+  if (fromLog > 0) BroadcastLog::Advance(record.cursor, fromLog);
+  const size_t fromOwn = sent - fromLog;
+  size_t left = fromOwn + record.sentOfFirstOwn;
+  while (!record.own.empty() && left >= record.own.front().bytes.size()) {
+    left -= record.own.front().bytes.size();
+    record.own.pop_front();
+  }
+  record.sentOfFirstOwn = left;
+  record.connection->Outbox().Sent(record.cursor.position, fromOwn);
+}
+
+ConnectionWriter::Turn ConnectionWriter::WaitForRoom(Record& record, bool tookSome, Clock::time_point now) {
   // The socket is full: epoll gives the connection its turn back when it
   // has room. The stall clock runs from the last byte it took, or from when
   // it first had to wait.
-  if (sent > 0 || !record.waitingForRoom) MadeProgress(record, now);
+  if (tookSome || !record.waitingForRoom) MadeProgress(record, now);
   if (record.waitingForRoom) return Turn::kWaiting;
   epoll_event room{};
   room.events = EPOLLOUT;
   room.data.ptr = &record;
-  if (epoll_ctl(epollFd_, EPOLL_CTL_ADD, connection.fd_, &room) != 0) {
+  if (epoll_ctl(epollFd_, EPOLL_CTL_ADD, record.connection->Socket(), &room) != 0) {
     End(record);
     return Turn::kGone;
   }
@@ -310,31 +305,30 @@ ConnectionWriter::Turn ConnectionWriter::AfterAllOffered(Record& record, uint64_
 void ConnectionWriter::End(Record& record) {
   ServerConnection& connection = *record.connection;
   if (connection.Open()) connection.Abort();
-  connection.Stop();
   if (record.waitingForRoom) StopWaitingForRoom(record);
 }
 
 void ConnectionWriter::StopWaitingForRoom(Record& record) {
-  epoll_ctl(epollFd_, EPOLL_CTL_DEL, record.connection->fd_, nullptr);
+  epoll_ctl(epollFd_, EPOLL_CTL_DEL, record.connection->Socket(), nullptr);
   record.waitingForRoom = false;
-  record.connection->fullSince_.store(0);
+  record.connection->SetFullSince(0);
 }
 
 void ConnectionWriter::MadeProgress(Record& record, Clock::time_point now) {
   record.lastProgress = now;
   record.nextLook = now + kProgressLook;
-  record.queued = QueuedBytes(record.connection->fd_);
-  record.connection->fullSince_.store(now.time_since_epoch().count());
+  record.queued = QueuedBytes(record.connection->Socket());
+  record.connection->SetFullSince(now.time_since_epoch().count());
 }
 
 int ConnectionWriter::KeepAlive(Clock::time_point now) {
   Clock::duration nextDue = Clock::duration::max();
   for (const std::unique_ptr<Record>& record : records_) {
-    Transport* transport = record->connection->secured_.load();
-    if (transport == nullptr || record->waitingForRoom) continue;
+    // Only a web guest's proxies and browser drop quiet connections.
+    if (!record->connection->Web() || record->waitingForRoom) continue;
     const Clock::duration quiet = now - record->lastSent;
     if (quiet >= kKeepAliveAfter) {
-      transport->KeepAlive();
+      record->connection->Through().KeepAlive();
       record->lastSent = now;
       nextDue = std::min<Clock::duration>(nextDue, kKeepAliveAfter);
     } else {
@@ -351,7 +345,7 @@ int ConnectionWriter::EndStalled(Clock::time_point now) {
   for (const std::unique_ptr<Record>& record : records_) {
     if (!record->waitingForRoom) continue;
     if (now >= record->nextLook) {
-      const int queued = QueuedBytes(record->connection->fd_);
+      const int queued = QueuedBytes(record->connection->Socket());
       if (queued < record->queued) MadeProgress(*record, now);
       record->nextLook = now + kProgressLook;
     }

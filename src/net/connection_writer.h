@@ -12,6 +12,7 @@
 // ever waits for it.
 
 #include <sys/types.h>
+#include <sys/uio.h>
 
 #include <atomic>
 #include <chrono>
@@ -24,7 +25,7 @@
 #include "net/broadcast_log.h"
 #include "net/connection_outbox.h"
 #include "net/server_connection.h"
-#include "net/thread_annotations.h"
+#include "sync/thread_annotations.h"
 
 namespace yoriba {
 
@@ -36,6 +37,7 @@ class ConnectionWriter {
   ConnectionWriter(const ConnectionWriter&) = delete;
   ConnectionWriter& operator=(const ConnectionWriter&) = delete;
 
+  static constexpr std::chrono::milliseconds kDefaultStallLimit{5000};
   void SetStallLimit(std::chrono::milliseconds limit) { stallLimitMs_.store(limit.count()); }
 
   // Takes a connection for life, to be sent the log from cursor on.
@@ -48,6 +50,9 @@ class ConnectionWriter {
 
  private:
   using Clock = std::chrono::steady_clock;
+  // Pieces handed to one send call at most (the system's limit is 1024): a
+  // stretch of one block of the log, or one own line.
+  static constexpr size_t kPartsPerSend = 256;
 
   // The writer's own record of one of its connections.
   struct Record {
@@ -65,11 +70,26 @@ class ConnectionWriter {
   };
   enum class Turn { kIdle, kMore, kWaiting, kGone };
 
-  void Run();
+  void Run() EXCLUDES(lock_);
+  // What one send call offers a connection: pieces of the log, then own lines.
+  struct Offer {
+    iovec parts[kPartsPerSend];
+    size_t count = 0;
+    size_t logBytes = 0;  // of the log, at the front
+    size_t bytes = 0;     // in all
+  };
+
+  // One turn of a connection: takes its orders, gathers what is owed up to
+  // the log's end, sends it and accounts for what the socket took; what
+  // comes of it.
+  Turn Flush(Record& record, uint64_t logEnd, Clock::time_point now);
   // Follows the outbox's orders and takes its own lines.
   void TakeOrders(Record& record);
-  // One send of what is owed up to the log's end; what comes of it.
-  Turn Flush(Record& record, uint64_t logEnd, Clock::time_point now);
+  void Gather(const Record& record, uint64_t until, Offer& offer);
+  // The socket took sent bytes of an offer whose first logBytes were the log's.
+  void Account(Record& record, size_t sent, size_t logBytes);
+  // The socket is full: epoll watches it, the stall clock runs.
+  Turn WaitForRoom(Record& record, bool tookSome, Clock::time_point now);
   // Once the socket took everything offered: more to send, nothing, or
   // (closing and all sent) the connection closed.
   Turn AfterAllOffered(Record& record, uint64_t until);
@@ -91,11 +111,11 @@ class ConnectionWriter {
   BroadcastLog& log_;
   int epollFd_ = -1;
   int wakeFd_ = -1;
-  std::atomic<long long> stallLimitMs_{5000};
+  std::atomic<long long> stallLimitMs_{kDefaultStallLimit.count()};
 
   // The writer's lock: guards what is handed over. Taken alone by the
   // writer thread, and under the listener's connection-list lock by the
-  // writing callers; held only to hand over.
+  // writing callers; held only to hand over, nothing is taken under it.
   Mutex lock_;
   std::vector<std::unique_ptr<Record>> adopted_ GUARDED_BY(lock_);
   bool told_ GUARDED_BY(lock_) = false;

@@ -20,6 +20,9 @@ struct RoomLimits {
   // A connection that has sent no whole line (a guest's nickname) this long
   // after its accept is ended; zero: no deadline.
   std::chrono::milliseconds loginTimeout{std::chrono::seconds(30)};
+  // How long the stop waits for the connections' threads to end before it
+  // gives up ("Terminate Thread Timeout"): twenty looks 250 ms apart.
+  std::chrono::milliseconds stopTimeout{5000};
 
   // Per address. The lines of all its connections are taken at most at
   // this rate, after a burst of inputBurst; what they send faster waits in

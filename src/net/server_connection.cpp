@@ -3,6 +3,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 
 #include "net/line_io.h"
 #include "net/peer_address.h"
+#include "net/socket_transport.h"
 #include "net/websocket_transport.h"
 #include "web/first_bytes.h"
 
@@ -23,7 +25,12 @@ constexpr unsigned char kTlsHandshakeRecord = 0x16;
 
 ServerConnection::ServerConnection(int fd, PeerAddress peer, std::shared_ptr<InputPace> pace,
                                    std::optional<std::chrono::steady_clock::time_point> loginDeadline)
-    : fd_(fd), peer_(peer), pace_(std::move(pace)), loginDeadline_(loginDeadline) {}
+    : fd_(fd),
+      peer_(peer),
+      pace_(std::move(pace)),
+      loginDeadline_(loginDeadline),
+      plain_(std::make_unique<SocketTransport>(fd)),
+      transport_(plain_.get()) {}
 
 ServerConnection::~ServerConnection() { ::close(fd_); }
 
@@ -40,13 +47,11 @@ bool ServerConnection::ReadLine(std::string& line) {
         break;
     }
     if (loginDeadline_ && !AwaitFirstLine()) return false;
-    // Before the first line a transport is read without waiting, so that
-    // its own traffic (a web guest's pings) cannot keep the read past the
-    // deadline.
-    const ReceiveResult received = transport_ ? ReceiveInto(*transport_, reader_, loginDeadline_.has_value())
-                                              : ReceiveInto(fd_, reader_, false);
-    if (received != ReceiveResult::kData) return false;
-    if (transport_ && !AwaitPace(transport_->TakeControlBytes())) return false;
+    // Before the first line it is read without waiting, so that a
+    // transport's own traffic (a web guest's pings) cannot keep the read
+    // past the deadline; the wait for input is AwaitFirstLine's.
+    if (ReceiveInto(Through(), reader_, loginDeadline_.has_value()) != ReceiveResult::kData) return false;
+    if (!AwaitPace(Through().TakeControlBytes())) return false;
   }
 }
 
@@ -64,7 +69,7 @@ bool ServerConnection::AwaitPace(size_t bytes) {
 }
 
 bool ServerConnection::AwaitFirstLine() {
-  if (transport_ && transport_->HasPending()) return true;
+  if (Through().HasPending()) return true;
   for (;;) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(*loginDeadline_ -
                                                                   std::chrono::steady_clock::now());
@@ -80,10 +85,10 @@ bool ServerConnection::AwaitFirstLine() {
 }
 
 void ServerConnection::Close() {
-  open_.store(false);
+  MoveOnTo(State::kClosed);
   outbox_.Close();
   // The goodbye goes out if the socket takes it at once; nobody waits.
-  if (Transport* transport = secured_.load()) transport->Shutdown();
+  Through().Shutdown();
   ::shutdown(fd_, SHUT_RDWR);
 }
 
@@ -152,15 +157,24 @@ bool ServerConnection::SendWhole(std::string_view bytes, std::chrono::steady_clo
 void ServerConnection::UseWebSocket() {
   request_.clear();
   request_.shrink_to_fit();
-  transport_ = std::make_unique<WebSocketTransport>(fd_);
-  web_.store(true);
-  secured_.store(transport_.get());
+  secured_ = std::make_unique<WebSocketTransport>(fd_);
+  web_.store(true);  // before the transport, so that it never looks encrypted
+  transport_.store(secured_.get());
 }
 
 void ServerConnection::Secure(const std::function<std::unique_ptr<Transport>(
                                   int fd, std::optional<std::chrono::steady_clock::time_point> deadline)>& handshake) {
-  transport_ = handshake(fd_, loginDeadline_);
-  secured_.store(transport_.get());
+  secured_ = handshake(fd_, loginDeadline_);
+  transport_.store(secured_.get());
+}
+
+void ServerConnection::CloseWithLine(std::string_view line) {
+  const std::string bytes = std::string(line) + "\r\n";
+  const iovec part{const_cast<char*>(bytes.data()), bytes.size()};
+  // A new socket's buffer takes one short line at once; if it does not,
+  // the guest goes without it rather than hold anybody up.
+  [[maybe_unused]] const ssize_t sent = Through().Send(&part, 1);
+  Close();
 }
 
 void ServerConnection::Abort() {

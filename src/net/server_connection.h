@@ -3,8 +3,18 @@
 // One accepted connection of the listener. Its own thread reads from it and
 // runs the connection's events; whatever is written to it waits in the
 // broadcast log or its outbox until the listener's writer hands it to the
-// socket, so no writer ever waits for this guest. It lives from the accept until both its
-// thread has left the connection list and the writer has let go of it.
+// transport, so no writer ever waits for this guest. It lives from the
+// accept until both its thread has left the connection list and the writer
+// has let go of it.
+//
+// Its life, one state that only moves on:
+//
+//   open -> stopped (its thread leaves its loop after the current read
+//   step; lines are still sent) -> closed (shut down both ways, nothing
+//   more is sent or read; the descriptor is closed at the release).
+//
+// A connection that is to close once what was written to it has gone out
+// is stopped, and its outbox holds the place to close at.
 
 #include <sys/socket.h>
 
@@ -19,7 +29,7 @@
 #include "net/address_limits.h"
 #include "net/connection_outbox.h"
 #include "net/peer_address.h"
-#include "net/thread_annotations.h"
+#include "sync/thread_annotations.h"
 #include "net/transport.h"
 #include "protocol/line_reader.h"
 
@@ -63,7 +73,7 @@ class ServerConnection : public std::enable_shared_from_this<ServerConnection> {
   // descriptor itself is closed only when the connection is released, so no
   // other socket can take its number while a thread may still use it.
   void Close();
-  bool Open() const { return open_.load(); }
+  bool Open() const { return state_.load() != State::kClosed; }
 
   // Ends a connection that cannot keep up: like Close, but its release
   // resets it, dropping what the system still holds for it, so that the
@@ -73,8 +83,8 @@ class ServerConnection : public std::enable_shared_from_this<ServerConnection> {
 
   // Marks the thread to leave its loop once the current read step returns.
   // Does not close the connection; stopping twice does nothing more.
-  void Stop() { stopped_.store(true); }
-  bool Stopped() const { return stopped_.load(); }
+  void Stop() { MoveOnTo(State::kStopped); }
+  bool Stopped() const { return state_.load() != State::kOpen; }
 
   // The address of the guest's end.
   const PeerAddress& Peer() const { return peer_; }
@@ -116,7 +126,7 @@ class ServerConnection : public std::enable_shared_from_this<ServerConnection> {
   // handshake throws.
   void Secure(const std::function<std::unique_ptr<Transport>(
                   int fd, std::optional<std::chrono::steady_clock::time_point> deadline)>& handshake);
-  bool Encrypted() const { return secured_.load() != nullptr && !web_.load(); }
+  bool Encrypted() const { return transport_.load() != plain_.get() && !web_.load(); }
   // Makes it a web guest: its WebSocket under every later read and write.
   void UseWebSocket();
   bool Web() const { return web_.load(); }
@@ -125,9 +135,36 @@ class ServerConnection : public std::enable_shared_from_this<ServerConnection> {
   // asked of the socket at the call; empty when it cannot be told.
   std::string LocalAddress() const;
 
+  // Sends line + CR LF if the socket takes it at once, and closes: for a
+  // connection refused before anybody else could write to it.
+  void CloseWithLine(std::string_view line);
+
+  // The listener's and its writer's side.
+  //
+  // What is still to be sent to it beyond the broadcast log; its place in
+  // the log is set before the connection is listed.
+  ConnectionOutbox& Outbox() { return outbox_; }
+  // What its bytes go through: the socket, or the TLS session or WebSocket
+  // over it.
+  Transport& Through() { return *transport_.load(); }
+  // The socket, for waiting until it has room; bytes go through Through().
+  int Socket() const { return fd_; }
+  // The listener's writer that sends for it; set before the connection is
+  // listed, never changed.
+  size_t Writer() const { return writer_; }
+  void SetWriter(size_t writer) { writer_ = writer; }
+  // Since when (steady-clock nanoseconds) its socket has been full and has
+  // taken nothing; 0 while it has room. Set by its writer.
+  int64_t FullSince() const { return fullSince_.load(); }
+  void SetFullSince(int64_t since) { fullSince_.store(since); }
+
  private:
-  friend class TcpServer;         // lists it with a writer and its outbox
-  friend class ConnectionWriter;  // sends to its descriptor or session
+  enum class State { kOpen, kStopped, kClosed };
+  void MoveOnTo(State next) {
+    State now = state_.load();
+    while (now < next && !state_.compare_exchange_weak(now, next)) {
+    }
+  }
 
   // Waits for input until the login deadline; false when it passed.
   bool AwaitFirstLine();
@@ -140,17 +177,10 @@ class ServerConnection : public std::enable_shared_from_this<ServerConnection> {
   // own thread, to the guest it names, before the hold is let go.
   PeerAddress peer_;
   sockaddr_storage forwarded_{};  // that guest's address; AF_UNSPEC for none
-  // The listener's writer that sends for it; set before the connection is
-  // listed, never changed.
   size_t writer_ = 0;
-  // What is still to be sent to it beyond the broadcast log; its place in
-  // the log is set before the connection is listed.
   ConnectionOutbox outbox_;
-  std::atomic<bool> open_{true};
-  std::atomic<bool> stopped_{false};
+  std::atomic<State> state_{State::kOpen};
   std::atomic<Ending> ending_{Ending::kNone};
-  // Since when (steady-clock nanoseconds) its socket has been full and has
-  // taken nothing; 0 while it has room. Set by its writer.
   std::atomic<int64_t> fullSince_{0};
 
   // Only the own thread reads.
@@ -158,10 +188,13 @@ class ServerConnection : public std::enable_shared_from_this<ServerConnection> {
   std::shared_ptr<InputPace> pace_;  // nothing until admitted (a trusted proxy's connection)
   std::optional<std::chrono::steady_clock::time_point> loginDeadline_;  // cleared by the first line
 
-  // Set once by the own thread before the hold is let go (owned here,
-  // published to the writer and to Close through secured_).
-  std::unique_ptr<Transport> transport_;
-  std::atomic<Transport*> secured_{nullptr};
+  // The socket's own transport, and the TLS session or WebSocket that
+  // replaces it: set once by the own thread before the hold is let go. Both
+  // live as long as the connection, so that whoever read transport_ may go
+  // on using it.
+  const std::unique_ptr<Transport> plain_;
+  std::unique_ptr<Transport> secured_;
+  std::atomic<Transport*> transport_;
   std::atomic<bool> web_{false};
   std::string request_;  // only the own thread, before the hold is let go
 };

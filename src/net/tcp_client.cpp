@@ -16,6 +16,7 @@
 #include "net/happy_eyeballs.h"
 #include "net/line_io.h"
 #include "net/socket_error.h"
+#include "net/socket_transport.h"
 #include "protocol/line_reader.h"
 
 namespace yoriba {
@@ -66,7 +67,7 @@ std::vector<SocketAddress> Resolve(const std::string& host, uint16_t port) {
 
 struct TcpClient::Impl {
   int fd = -1;
-  std::unique_ptr<Transport> transport;  // none: the socket as it is
+  std::unique_ptr<Transport> transport;  // while connected: the socket, or TLS over it
   LineReader reader;
   // A complete line taken out of the reader while looking whether one is
   // left; the next ReadLine gives it first.
@@ -76,6 +77,7 @@ struct TcpClient::Impl {
 
   void Open(int socketFd) {
     fd = socketFd;
+    transport = std::make_unique<SocketTransport>(fd);
     reader.Clear();
     pendingLine.reset();
     ended = false;
@@ -84,7 +86,7 @@ struct TcpClient::Impl {
 
   void CloseSocket() {
     if (fd < 0) return;
-    if (transport) transport->Shutdown();
+    transport->Shutdown();
     transport.reset();
     ::close(fd);
     fd = -1;
@@ -105,14 +107,14 @@ struct TcpClient::Impl {
   }
 
   void Receive() {
-    NoteReceive(transport ? ReceiveInto(*transport, reader, true) : ReceiveInto(fd, reader, true));
+    NoteReceive(ReceiveInto(*transport, reader, true));
   }
 
   // Takes what has already arrived, without waiting, to notice a close.
   void Peek() {
     if (ended || reader.Space() == 0) return;
     pollfd readable{fd, POLLIN, 0};
-    if ((transport && transport->HasPending()) || poll(&readable, 1, 0) > 0) Receive();
+    if (transport->HasPending() || poll(&readable, 1, 0) > 0) Receive();
   }
 };
 
@@ -191,7 +193,7 @@ std::optional<std::string> TcpClient::ReadLine(int timeoutMs) {
       if (error != 0) throw SocketErrorFromErrno(error);
       throw SocketError("Connection Closed Gracefully.");
     }
-    if (impl.transport && impl.transport->HasPending()) {
+    if (impl.transport->HasPending()) {
       impl.Receive();
       continue;
     }
@@ -209,7 +211,7 @@ std::optional<std::string> TcpClient::ReadLine(int timeoutMs) {
 
 void TcpClient::WriteLine(std::string_view text) {
   if (impl_->fd < 0) throw SocketError("Not Connected.");
-  const int error = impl_->transport ? SendLine(*impl_->transport, impl_->fd, text) : SendLine(impl_->fd, text);
+  const int error = SendLine(*impl_->transport, impl_->fd, text);
   if (error != 0) throw SocketErrorFromErrno(error);
 }
 

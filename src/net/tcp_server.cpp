@@ -50,8 +50,6 @@ constexpr int kListenBacklog = SOMAXCONN;
 // costs a bounded amount of kernel memory, and the rest waits in the
 // broadcast log and its outbox, where the send-queue limit counts it.
 constexpr int kSendBufferBytes = 256 * 1024;
-constexpr int kStopLooks = 20;
-constexpr std::chrono::milliseconds kStopLookInterval{250};
 
 [[noreturn]] void ThrowBindError(int error) {
   if (error == EADDRINUSE) throw SocketError("Could not bind socket. Address and port are already in use.");
@@ -150,6 +148,7 @@ TcpServer::TcpServer(Connect connect, Events events, const RoomLimits& limits)
     : connect_(std::move(connect)),
       sendQueueLimit_(limits.sendQueueLimit),
       loginTimeout_(limits.loginTimeout),
+      stopTimeout_(limits.stopTimeout),
       events_(std::move(events)) {
   {
     MutexLock lock(addressLock_);
@@ -203,9 +202,9 @@ void TcpServer::SwitchOff() {
   bool emptied = false;
   {
     MutexLock lock(connectionsLock_);
-    // Woken by every departure, so the list is looked at at least every
-    // kStopLookInterval, as often as kStopLooks times.
-    const auto giveUpAt = std::chrono::steady_clock::now() + kStopLooks * kStopLookInterval;
+    // One wait, woken by every departure, until the list is empty or the
+    // stop timeout has passed.
+    const auto giveUpAt = std::chrono::steady_clock::now() + stopTimeout_;
     while (!connections_.empty()) {
       if (!connectionLeft_.WaitUntil(connectionsLock_, giveUpAt)) break;
     }
@@ -304,10 +303,13 @@ bool TcpServer::RefuseWithSpareDescriptor() {
   return fd >= 0;
 }
 
-// What a new connection's thread starts with.
+// What a new connection's thread starts with: the connection, listed
+// already, and its place in the log, which its writer takes along once the
+// thread runs.
 struct ConnectionStart {
   TcpServer& server;
   std::shared_ptr<ServerConnection> connection;
+  BroadcastLog::Cursor cursor;
 };
 
 void TcpServer::StartConnection(int fd, const PeerAddress& peer, std::shared_ptr<InputPace> pace) {
@@ -320,18 +322,17 @@ void TcpServer::StartConnection(int fd, const PeerAddress& peer, std::shared_ptr
   std::optional<std::chrono::steady_clock::time_point> loginDeadline;
   if (loginTimeout_.count() > 0) loginDeadline = std::chrono::steady_clock::now() + loginTimeout_;
   auto start = std::make_unique<ConnectionStart>(ConnectionStart{
-      *this, std::make_shared<ServerConnection>(fd, peer, std::move(pace), loginDeadline)});
+      *this, std::make_shared<ServerConnection>(fd, peer, std::move(pace), loginDeadline), {}});
   ServerConnection& connection = *start->connection;
-  if (secure_ || web_) connection.outbox_.Hold();
+  if (secure_ || web_) connection.Outbox().Hold();
   {
     // Owed every line written to all from its listing on.
     MutexLock lock(connectionsLock_);
-    BroadcastLog::Cursor cursor = log_.CursorAtEnd();
-    connection.outbox_.Sent(cursor.position, 0);
-    connection.writer_ = nextWriter_;
+    start->cursor = log_.CursorAtEnd();
+    connection.Outbox().Sent(start->cursor.position, 0);
+    connection.SetWriter(nextWriter_);
     nextWriter_ = (nextWriter_ + 1) % writers_.size();
     connections_.push_back(start->connection);
-    writers_[connection.writer_]->Adopt(start->connection, std::move(cursor));
   }
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
@@ -340,6 +341,10 @@ void TcpServer::StartConnection(int fd, const PeerAddress& peer, std::shared_ptr
   const int error = pthread_create(&thread, &attributes, &TcpServer::ConnectionThreadMain, start.get());
   pthread_attr_destroy(&attributes);
   if (error != 0) {
+    // No thread, so no writer either: nothing has been or will be sent to
+    // it but the refusal, and it is closed here, before anybody else can
+    // write to it (a connection left open would be sent every broadcast).
+    RefuseListed(connection, Ending::kNoDescriptors);
     {
       MutexLock lock(connectionsLock_);
       connections_.erase(std::find(connections_.begin(), connections_.end(), start->connection));
@@ -353,10 +358,25 @@ void TcpServer::StartConnection(int fd, const PeerAddress& peer, std::shared_ptr
   start.release();  // the thread owns it now
 }
 
+void TcpServer::RefuseListed(ServerConnection& connection, Ending why) {
+  connection.MarkEnding(why);
+  if (events_.refusalLine) {
+    connection.CloseWithLine(events_.refusalLine(why));
+  } else {
+    connection.Close();
+  }
+  if (events_.report) events_.report(connection.Peer(), why);
+}
+
 void* TcpServer::ConnectionThreadMain(void* given) {
   const std::unique_ptr<ConnectionStart> start(static_cast<ConnectionStart*>(given));
-  start->server.RunConnection(*start->connection);
-  start->server.Release(start->connection);
+  TcpServer& server = start->server;
+  // Its writer takes it only now, so that a connection whose thread never
+  // ran is never sent anything; what was written meanwhile waits in the
+  // log behind its cursor and in its outbox.
+  server.writers_[start->connection->Writer()]->Adopt(start->connection, std::move(start->cursor));
+  server.RunConnection(*start->connection);
+  server.Release(start->connection);
   return nullptr;
 }
 
@@ -399,8 +419,8 @@ bool TcpServer::TakeFirstByte(ServerConnection& connection) {
   }
   {
     MutexLock lock(connectionsLock_);
-    connection.outbox_.Unhold(dropHeld ? std::optional(log_.End()) : std::nullopt);
-    writers_[connection.writer_]->Tell();
+    connection.Outbox().Unhold(dropHeld ? std::optional(log_.End()) : std::nullopt);
+    writers_[connection.Writer()]->Tell();
   }
   if (!dropHeld) return true;
   // Told why, in the plain words it understands, then closed once that
@@ -481,7 +501,6 @@ void TcpServer::RunConnection(ServerConnection& connection) {
     } catch (...) {
       connection.Close();
     }
-    if (!connection.Open()) connection.Stop();
   }
   if (const Ending why = connection.EndedBecause(); why != Ending::kNone && events_.report) {
     events_.report(connection.Peer(), why);
@@ -521,9 +540,9 @@ void TcpServer::JoinFinishedThreads() {
 void TcpServer::WriteLine(ServerConnection& connection, std::string_view text) {
   MutexLock lock(connectionsLock_);
   if (!connection.Open()) throw SocketErrorFromErrno(EPIPE);
-  switch (connection.outbox_.Add(text, log_.End(), QueueLimitOf(connection, std::chrono::steady_clock::now()))) {
+  switch (connection.Outbox().Add(text, log_.End(), QueueLimitOf(connection, std::chrono::steady_clock::now()))) {
     case ConnectionOutbox::Added::kAdded:
-      writers_[connection.writer_]->Tell();
+      writers_[connection.Writer()]->Tell();
       break;
     case ConnectionOutbox::Added::kOverLimit:
       EndTooFarBehind(connection);
@@ -541,7 +560,7 @@ void TcpServer::WriteLineToAll(std::string_view text) {
     const uint64_t end = log_.End();
     const auto now = std::chrono::steady_clock::now();
     for (const std::shared_ptr<ServerConnection>& connection : connections_) {
-      if (connection->Open() && connection->outbox_.Behind(end) > QueueLimitOf(*connection, now)) {
+      if (connection->Open() && connection->Outbox().Behind(end) > QueueLimitOf(*connection, now)) {
         EndTooFarBehind(*connection);
       }
     }
@@ -552,14 +571,14 @@ void TcpServer::WriteLineToAll(std::string_view text) {
 void TcpServer::CloseWhenSent(ServerConnection& connection) {
   connection.Stop();
   MutexLock lock(connectionsLock_);
-  if (connection.Open()) connection.outbox_.CloseAt(log_.End());
+  if (connection.Open()) connection.Outbox().CloseAt(log_.End());
   // Closed already or not: the writer lets go of it (and its descriptor)
   // without waiting for the next line.
-  writers_[connection.writer_]->Tell();
+  writers_[connection.Writer()]->Tell();
 }
 
 size_t TcpServer::QueueLimitOf(const ServerConnection& connection, std::chrono::steady_clock::time_point now) const {
-  const int64_t fullSince = connection.fullSince_.load();
+  const int64_t fullSince = connection.FullSince();
   const bool notDraining =
       fullSince != 0 && now.time_since_epoch().count() - fullSince >= kNotDraining.count() * 1000000;
   if (notDraining) return sendQueueLimit_;
@@ -572,7 +591,6 @@ void TcpServer::EndTooFarBehind(ServerConnection& connection) {
   // It departs like any other ending.
   connection.MarkEnding(Ending::kQueueLimit);
   connection.Abort();
-  connection.Stop();
 }
 
 size_t TcpServer::ConnectionCount() const {

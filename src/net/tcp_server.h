@@ -1,7 +1,5 @@
 #pragma once
 
-// Lock order: the room's roster-send or board lock, then the room's roster lock or (never both) the connection-list lock, then the broadcast log's append lock, a connection's outbox lock or a writer's lock (one at a time), then a TLS session's lock (net/transport.h; nothing is taken under it); the address lock and an address's input-pace lock are each taken alone.
-
 // The listener: one socket on every local address (IPv6 that takes IPv4
 // guests too, or IPv4 alone on a machine without IPv6) or on one given
 // address, an accepting thread, one thread per accepted connection that
@@ -51,7 +49,7 @@
 #include "net/room_limits.h"
 #include "net/server_connection.h"
 #include "net/socket_error.h"
-#include "net/thread_annotations.h"
+#include "sync/thread_annotations.h"
 #include "net/transport.h"
 #include "web/web_door.h"
 
@@ -79,8 +77,9 @@ class TcpServer {
     // receives before it is closed; nothing sends no line.
     std::function<std::string(Ending why)> refusalLine;
     // The listener refused or ended a connection on its own: on the
-    // accepting thread for a refusal (at most once a minute per address),
-    // on the connection's thread for an ending.
+    // accepting thread for a refusal at the accept (for the limits, at
+    // most once a minute per address), on the connection's thread for a
+    // refusal after its first bytes and for an ending (each time).
     std::function<void(const PeerAddress& peer, Ending why)> report;
     // Asked on the accepting thread before the per-address limits: true
     // refuses the newcomer with Ending::kBanned. It reports such refusals
@@ -131,15 +130,15 @@ class TcpServer {
   // "Could not bind socket. Address and port are already in use.", and a
   // listen address that is no address says so.
   // Nothing happens while active.
-  void SwitchOn();
+  void SwitchOn() EXCLUDES(connectionsLock_, addressLock_);
 
   // The stop procedure: stops accepting, closes every listed connection
-  // (dropping what waits for it), then looks every 250 ms, at most 20
-  // times, whether the connection list has emptied. If not, throws
+  // (dropping what waits for it), then waits for the connection list to
+  // empty, at most the stop timeout (RoomLimits). If it does not, throws
   // SocketError("Terminate Thread Timeout") and stays active without
   // accepting; switching off again repeats the stop. Nothing happens while
   // inactive.
-  void SwitchOff();
+  void SwitchOff() EXCLUDES(connectionsLock_, addressLock_);
 
   // True from a successful switch-on until a stop procedure completes.
   bool Active() const { return active_.load(); }
@@ -197,14 +196,17 @@ class TcpServer {
  private:
   static void* ConnectionThreadMain(void* start);
 
-  void AcceptLoop();
-  void StartConnection(int fd, const PeerAddress& peer, std::shared_ptr<InputPace> pace);
+  void AcceptLoop() EXCLUDES(connectionsLock_, addressLock_);
+  void StartConnection(int fd, const PeerAddress& peer, std::shared_ptr<InputPace> pace)
+      EXCLUDES(connectionsLock_, addressLock_);
   // Sends the refusal line without waiting and closes fd.
   void Refuse(int fd, Ending why);
+  // The same for a connection already made but given to no thread or writer.
+  void RefuseListed(ServerConnection& connection, Ending why) EXCLUDES(connectionsLock_, addressLock_);
   // Out of descriptors: answers one waiting newcomer with the spare one;
   // false when nobody could be answered.
   bool RefuseWithSpareDescriptor();
-  void RunConnection(ServerConnection& connection);
+  void RunConnection(ServerConnection& connection) EXCLUDES(connectionsLock_, addressLock_);
   // For a web request: answers it; true when it became a web guest.
   // refusal: set when it became a web guest that is to be refused.
   bool TakeWebRequest(ServerConnection& connection, std::optional<Ending>& refusal)
@@ -214,11 +216,11 @@ class TcpServer {
   std::optional<Ending> AdmitForwarded(ServerConnection& connection, const sockaddr_storage& address)
       EXCLUDES(addressLock_);
   // For a held connection: false when it ended before its connect event.
-  bool TakeFirstByte(ServerConnection& connection);
-  void Release(const std::shared_ptr<ServerConnection>& connection);
+  bool TakeFirstByte(ServerConnection& connection) EXCLUDES(connectionsLock_, addressLock_);
+  void Release(const std::shared_ptr<ServerConnection>& connection) EXCLUDES(connectionsLock_, addressLock_);
   void StopAccepting();
-  void JoinFinishedThreads();
-  void EndTooFarBehind(ServerConnection& connection);
+  void JoinFinishedThreads() EXCLUDES(connectionsLock_, addressLock_);
+  void EndTooFarBehind(ServerConnection& connection) REQUIRES(connectionsLock_);
   // The send-queue limit counts against a receiver's own slowness: the
   // limit itself once its socket has been full and taken nothing for
   // kNotDraining, and kBehindWritersFactor times it while it has room or
@@ -233,6 +235,7 @@ class TcpServer {
   std::atomic<uint16_t> boundPort_{0};
   const size_t sendQueueLimit_;
   const std::chrono::milliseconds loginTimeout_;
+  const std::chrono::milliseconds stopTimeout_;
   const Events events_;
   // Set while inactive; read by the accepting and connection threads.
   SecureHandshake secure_;
@@ -240,8 +243,10 @@ class TcpServer {
   std::shared_ptr<const WebDoor> web_;
   std::function<bool(const sockaddr_storage&)> trustedProxy_;
 
-  // The address lock: guards addresses_. Taken alone, by the accepting
-  // thread and by a connection's thread as it is released.
+  // The address lock: guards addresses_. Taken by the accepting thread and
+  // by a connection's thread as it is released, never with the
+  // connection-list lock; an address's input-pace lock is taken under it
+  // (forgetting an address asks whether its allowance has grown back).
   Mutex addressLock_;
   AddressLimits addresses_ GUARDED_BY(addressLock_);
 
@@ -259,9 +264,13 @@ class TcpServer {
   // The connection-list lock. Guards connections_ (the live connections in
   // the order of their accept), finished_ (threads that left the list and
   // wait to be joined) and nextWriter_, and orders every line written.
-  // Never held together with the room's roster lock. Under it only the log
-  // is appended to, an outbox written, a connection closed or stopped, and
-  // a writer handed a connection or told; no socket is written.
+  // Rank: taken under the room's roster-send and board locks, never with
+  // the room's roster lock or the address lock. Under it the log's append
+  // lock, an outbox's lock, a writer's lock and a TLS session's lock are
+  // taken, one at a time: the log is appended to, an outbox written, a
+  // connection closed or stopped, a writer told. No line is written to a
+  // socket under it; a TLS session's goodbye may be, since a closing
+  // connection says it where the socket takes it at once.
   mutable Mutex connectionsLock_;
   CondVar connectionLeft_;
   std::vector<std::shared_ptr<ServerConnection>> connections_ GUARDED_BY(connectionsLock_);

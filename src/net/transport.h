@@ -1,10 +1,10 @@
 #pragma once
 
-// The bytes of a connection when they do not go to its socket as they are:
-// a TLS session over it, or a web guest's WebSocket. A connection without one reads and writes its
-// socket directly, as it always has.
+// What a connection's bytes go through on their way to and from its socket:
+// the socket itself (net/socket_transport.h), a TLS session over it, or a
+// web guest's WebSocket.
 //
-// The socket is non-blocking once a transport sits on it. The reading
+// A TLS session makes its socket non-blocking. The reading
 // thread and the writing thread may call at the same time; the transport
 // lets one at a time into its state, and never holds it while waiting.
 

@@ -22,7 +22,7 @@
 #include <optional>
 #include <string>
 
-#include "net/thread_annotations.h"
+#include "sync/thread_annotations.h"
 #include "net/transport.h"
 #include "web/websocket_frame.h"
 

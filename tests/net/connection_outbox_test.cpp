@@ -93,7 +93,6 @@ TEST(ConnectionOutboxTest, ClosingTakesNoMoreLines) {
     std::deque<ConnectionOutbox::OwnLine> lines;
     const ConnectionOutbox::Orders orders = outbox.Take(lines);
     EXPECT_EQ(orders.closeAt, c.closeAt ? std::optional<uint64_t>(40) : std::nullopt);
-    EXPECT_EQ(orders.closed, !c.closeAt);
     EXPECT_EQ(lines.size(), c.closeAt ? 1u : 0u) << "closing keeps what was written before";
   }
 }

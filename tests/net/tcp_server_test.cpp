@@ -547,7 +547,68 @@ TEST_F(TcpServerTest, WithoutIpv6EveryAddressMeansEveryIpv4Address) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "2: IPv6 not taken away, 3: inactive, 4: failed";
 }
+// From now on no thread of the calling process can start a thread: clone
+// and clone3 fail with EAGAIN, as when the system's task limit is reached.
+bool WithoutNewThreads() {
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_clone, 1, 0),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_clone3, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EAGAIN),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+  // Every thread at once (the accepting thread starts the connections').
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         syscall(__NR_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_TSYNC, &program) == 0;
+}
+
+// A connection the system gives no thread is told so and closed at once;
+// it is in no list and is sent nothing after, while the others go on.
+TEST(TcpServerThreadTest, AConnectionWithoutAThreadIsRefusedAndSentNothingMore) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "ThreadSanitizer needs threads of its own after a fork";
 #endif
+  // In a child process, so that the test process can still start threads.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    try {
+      TcpServer::Events events;
+      events.refusalLine = [](Ending why) { return std::string(why == Ending::kNoDescriptors ? "no thread" : "other"); };
+      TcpServer server(ConnectWith({[](ServerConnection&) {},
+                                    [](ServerConnection& c) {
+                                      std::string line;
+                                      if (!c.ReadLine(line)) c.Close();
+                                    },
+                                    [](ServerConnection&) {}}),
+                       events);
+      server.SwitchOn();
+      TestClient served(server.BoundPort());
+      if (!WaitUntil([&] { return server.ConnectionCount() == 1; })) _exit(2);
+      if (!WithoutNewThreads()) _exit(3);
+      TestClient unserved(server.BoundPort());
+      if (unserved.ReadRawLine() != "no thread" || !unserved.WaitClosed()) _exit(4);
+      server.WriteLineToAll("after");
+      if (served.ReadRawLine() != "after") _exit(5);
+      if (server.ConnectionCount() != 1) _exit(6);
+      _exit(0);
+    } catch (...) {
+      _exit(7);
+    }
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "2: first guest not listed, 3: threads not taken away, "
+                                       "4: no refusal or not closed, 5: the served guest missed the line, "
+                                       "6: the unserved guest still listed, 7: failed";
+}
+#endif
+
 
 TEST_F(TcpServerTest, ListensOnTheOneAddressGiven) {
   struct Case {
@@ -671,6 +732,7 @@ TEST_F(TcpServerTest, StopTimesOutWhileAConnectionDoesNotEndAndCanBeRepeated) {
               std::unique_lock lock(gateLock);
               gateChanged.wait_for(lock, std::chrono::seconds(30), [&] { return open; });
             }});
+  server->SetStopTimeout(milliseconds(300));  // the wait, not its length, is the subject
   TestClient client(port);
   ASSERT_TRUE(log.WaitForCount(1));
 
