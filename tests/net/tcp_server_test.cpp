@@ -725,14 +725,16 @@ TEST_F(TcpServerTest, StopTimesOutWhileAConnectionDoesNotEndAndCanBeRepeated) {
   std::mutex gateLock;
   std::condition_variable gateChanged;
   bool open = false;
+  RoomLimits limits = TcpServer::QueueLimitsOnly();
+  limits.stopTimeout = milliseconds(300);  // the wait, not its length, is the subject
   SwitchOn({{},
             {},
             [&](ServerConnection&) {
               log.Add("disconnect");
               std::unique_lock lock(gateLock);
               gateChanged.wait_for(lock, std::chrono::seconds(30), [&] { return open; });
-            }});
-  server->SetStopTimeout(milliseconds(300));  // the wait, not its length, is the subject
+            }},
+           limits);
   TestClient client(port);
   ASSERT_TRUE(log.WaitForCount(1));
 
