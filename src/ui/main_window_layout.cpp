@@ -29,6 +29,9 @@ constexpr int kNicknameListWidth = 103;
 
 QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
 
+// Lines the Debug page keeps.
+constexpr int kDebugPageLines = 20000;
+
 QPlainTextEdit* ReadOnlyLog(QWidget* parent, const QFont& font) {
   auto* log = new QPlainTextEdit(parent);
   log->setReadOnly(true);
@@ -120,6 +123,9 @@ void TForm1::BuildPages() {
 
   TabSheet1 = new QWidget(PageControl1);
   DbgLog = ReadOnlyLog(TabSheet1, PixelFont(kPGothicFace, 11));
+  // A room that runs for weeks must not grow the page without end: the
+  // oldest lines go first.
+  DbgLog->setMaximumBlockCount(kDebugPageLines);
   auto* debugLayout = new QVBoxLayout(TabSheet1);
   debugLayout->setContentsMargins(0, 0, 0, 0);
   debugLayout->addWidget(DbgLog);

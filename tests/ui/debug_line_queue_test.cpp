@@ -19,6 +19,20 @@ TEST(DebugLineQueue, WakeUpOnlyForTheFirstLineWaiting) {
   EXPECT_TRUE(queue.Push("c"));
 }
 
+// A window that does not keep up is told how much it missed, and the
+// queue's memory stays bounded meanwhile.
+TEST(DebugLineQueue, DropsPastItsBoundAndSaysHowMany) {
+  DebugLineQueue queue;
+  for (size_t i = 0; i < DebugLineQueue::kLimit + 5; ++i) queue.Push(std::to_string(i));
+  const std::vector<std::string> taken = queue.TakeAll();
+  ASSERT_EQ(taken.size(), DebugLineQueue::kLimit + 1);
+  EXPECT_EQ(taken.front(), "0");
+  EXPECT_EQ(taken[DebugLineQueue::kLimit - 1], std::to_string(DebugLineQueue::kLimit - 1));
+  EXPECT_EQ(taken.back(), "(5 debug lines dropped: the window did not keep up)");
+  EXPECT_TRUE(queue.Push("again"));
+  EXPECT_EQ(queue.TakeAll(), (std::vector<std::string>{"again"}));
+}
+
 TEST(DebugLineQueue, KeepsTheOrderOfEachThreadAndLosesNothing) {
   DebugLineQueue queue;
   constexpr int kThreads = 4;
