@@ -55,27 +55,29 @@ struct RoomHost::Impl {
   bool RosterEmpty() const EXCLUDES(rosterLock);
 
   // room_guests.cpp
-  std::unique_ptr<GuestSession> TCPSvConnect(ServerConnection& connection);
-  void TCPSvExecute(GuestSession& guest);
-  void LogIn(GuestSession& guest, const std::string& nickname);
-  void TCPSvDisconnect(GuestSession& guest);
+  std::unique_ptr<GuestSession> TCPSvConnect(ServerConnection& connection)
+      EXCLUDES(rosterLock, boardLock);
+  void TCPSvExecute(GuestSession& guest) EXCLUDES(rosterLock, boardLock);
+  void LogIn(GuestSession& guest, const std::string& nickname) EXCLUDES(rosterLock, boardLock);
+  void TCPSvDisconnect(GuestSession& guest) EXCLUDES(rosterLock, boardLock);
   void SendGreeting(ServerConnection& connection);
   std::string HostLine(std::string_view text) const;
   void TurnAway(ServerConnection& connection);
 
   // room_relay.cpp
-  void RelayLine(std::string_view sender, std::string_view text);
-  void RelayBoardMessage(std::string_view sender, std::string_view text, bool clear);
-  void SendBoard(ServerConnection& connection);
-  std::string Broadcast(std::string_view sender, std::string_view text, MessageForm form);
+  void RelayLine(std::string_view sender, std::string_view text) EXCLUDES(rosterLock);
+  void RelayBoardMessage(std::string_view sender, std::string_view text, bool clear)
+      EXCLUDES(rosterLock, boardLock);
+  void SendBoard(ServerConnection& connection) EXCLUDES(rosterLock, boardLock);
+  std::string Broadcast(std::string_view sender, std::string_view text, MessageForm form) EXCLUDES(rosterLock);
   // After a change to the roster: a roster goes out at the roster pace;
   // with untilQueued, returns once one that shows the change is queued.
-  void BroadcastRoster(bool untilQueued);
-  void SendRoster();
+  void BroadcastRoster(bool untilQueued) EXCLUDES(rosterLock, boardLock);
+  void SendRoster() EXCLUDES(rosterLock, boardLock);
 
   // room_removal.cpp
   bool RefusesBanned(const sockaddr_storage& peer);
-  size_t KickWhere(const std::function<bool(const TSimpleClient&)>& match);
+  size_t KickWhere(const std::function<bool(const TSimpleClient&)>& match) EXCLUDES(rosterLock);
 
   const Callbacks callbacks;
   int32_t ListenPort = 0;  // the switching (user-interface) thread's own
@@ -89,9 +91,14 @@ struct RoomHost::Impl {
   std::string webUrl;
 
   // The roster lock. Guards Clients and the Name and Kicked of every
-  // entry. Taken alone, for a few list or name operations; released before
-  // a line is queued for any connection, so never held together with the
-  // listener's connection-list lock.
+  // entry. Taken for a few list or name operations, under the roster
+  // schedule's send lock or the board lock or alone; released before a line is queued for any
+  // connection, so never held together with the listener's connection-list
+  // lock. Functions that write lines exclude it.
+  //
+  // Below these: the listener's locks (net/tcp_server.h) and a debug
+  // line's hand-over (a leaf, taken under the roster schedule's send lock
+  // and the board lock).
   mutable Mutex rosterLock;
   RosterBook Clients GUARDED_BY(rosterLock);
 

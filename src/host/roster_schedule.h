@@ -12,7 +12,7 @@
 #include <functional>
 
 #include "host/roster_pace.h"
-#include "net/thread_annotations.h"
+#include "sync/thread_annotations.h"
 
 namespace yoriba {
 
