@@ -2,7 +2,7 @@
 // never adds a line break, control, format or bidirectional character and
 // keeps UTF-8 valid; whatever is typed (valid UTF-8 with no "&#" of its
 // own) comes back exactly, except that a character which would reshape the
-// log stays a reference.
+// log, or shows nothing of its own, stays a reference.
 //
 // Input: any bytes, taken as received UTF-8 and, when valid, as typed text.
 
@@ -15,6 +15,7 @@
 #include "check.h"
 #include "text/character_reference.h"
 #include "text/cp932.h"
+#include "text/invisible_character.h"
 
 namespace {
 
@@ -102,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string sent = yoriba::Utf8ToCp932WithReferences(input);
   std::string expected;
   for (const char32_t c : *typed) {
-    if (Reshapes(c) && !yoriba::HasExactCp932Form(c)) {
+    if ((Reshapes(c) || yoriba::IsInvisibleCharacter(c)) && !yoriba::HasExactCp932Form(c)) {
       expected += "&#" + std::to_string(static_cast<uint32_t>(c)) + ";";
     } else {
       expected += Utf8({c});

@@ -1,6 +1,6 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { showCharacterReferences, reshapesText } from "../references.js";
+import { showCharacterReferences, showsNothing } from "../references.js";
 import { buildShiftJisTable } from "../shift_jis.js";
 
 // Node's decoder agrees with the browsers' on every character above ASCII,
@@ -31,7 +31,22 @@ test("every other reference-like text stays as it was written", () => {
   for (const written of kept) assert.equal(showCharacterReferences(written, hasForm), written, written);
 });
 
-test("the reshaping characters are the controls, format characters and separators", () => {
-  for (const c of [0x00, 0x1f, 0x7f, 0x9f, 0x200e, 0x202e, 0x2066, 0xfeff, 0xe0041]) assert.ok(reshapesText(c), c);
-  for (const c of [0x20, 0xa0, 0xe9, 0x1f600, 0x3042]) assert.ok(!reshapesText(c), c);
+test("characters that show nothing: controls, format, blanks, marks, ignorables, unassigned", () => {
+  const nothing = [
+    0x00, 0x1f, 0x7f, 0x9f, // controls
+    0x200e, 0x202e, 0x2066, 0xfeff, 0xe0041, // bidirectional and format, a tag
+    0x20, 0xa0, 0x3000, 0x2028, // blanks and separators
+    0x0301, 0x034f, 0x0e31, // combining marks, the grapheme joiner
+    0xfe00, 0xe0100, 0x3164, 0x115f, // variation selectors, Hangul fillers
+    0x2800, // the blank Braille pattern
+    0x0378, // unassigned
+  ];
+  for (const c of nothing) assert.ok(showsNothing(c), c.toString(16));
+  for (const c of [0x41, 0xe9, 0x1f600, 0x3042, 0x795e, 0x2603]) assert.ok(!showsNothing(c), c.toString(16));
+});
+
+test("a reference to a character that shows nothing stays as it was written", () => {
+  for (const written of ["神&#917760;の声", "神&#65024;の声", "神の&#847;声", "神の声&#12644;", "observer&#65024;"]) {
+    assert.equal(showCharacterReferences(written, hasForm), written, written);
+  }
 });
