@@ -68,9 +68,16 @@ TEST(GuestWindowFaultTest, FloodOfMalformedPiecesShowsOneErrorBoxAndResetEndsThe
   EXPECT_EQ(watch.mostAtOnce, 1);
   EXPECT_EQ(watch.texts, QStringList{QStringLiteral("'' is not a valid integer value.")});
   EXPECT_EQ(pieceErrors(), kMalformed - 1);
+  // What the room showed: the lines under the join's divider (what was in
+  // the log before the join stays above it).
   QStringList shown;
+  const QString joined = QString::fromUtf8("ｽﾚに入りました");
   for (const QString& line : app.form1.MsgLog->toPlainText().split(u'\n')) {
-    if (!line.isEmpty()) shown << line;
+    if (line.startsWith(QString::fromUtf8("──")) && line.contains(joined)) {
+      shown.clear();
+    } else if (!line.isEmpty()) {
+      shown << line;
+    }
   }
   QStringList wanted;
   for (int i = 0; i < kMalformed; ++i) wanted << QStringLiteral("line %1").arg(i);
