@@ -4,7 +4,7 @@
 // decoder and the page's own encoding table with this file.
 //
 // After a deliberate change, write the file anew with
-//   YORIBA_WRITE_CP932_TABLE=1 build/tests/text/text_cp932_table_test
+//   YORIBA_WRITE_CP932_TABLE=1 build/tests/text/text_tests --gtest_filter='Cp932Table*'
 
 #include <gtest/gtest.h>
 
