@@ -508,62 +508,72 @@ TEST_F(TcpServerTest, TakesIpv6AndIpv4GuestsOnOnePortAndShowsIpv4AsIpv4) {
 }
 
 #if defined(__x86_64__)
-// From now on the calling process cannot make IPv6 sockets, as on a machine
-// whose system has no IPv6: socket(AF_INET6, ...) fails with EAFNOSUPPORT.
-bool WithoutIpv6() {
-  sock_filter filter[] = {
+// Runs body in a child process and gives its exit status (-1 when it did
+// not exit, 7 when body threw), so that what body takes away from its
+// process never reaches the test process.
+int InChildProcess(const std::function<int()>& body) {
+  const pid_t child = fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    try {
+      _exit(body());
+    } catch (...) {
+      _exit(7);
+    }
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// From now on the system calls that rules pick fail as rules say, in every
+// thread of the process. rules start with the call's number loaded and end
+// in a return.
+bool FilterSystemCalls(std::vector<sock_filter> rules) {
+  std::vector<sock_filter> filter = {
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
       BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+  };
+  filter.insert(filter.end(), rules.begin(), rules.end());
+  const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         syscall(__NR_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_TSYNC, &program) == 0;
+}
+
+// As on a machine whose system has no IPv6: socket(AF_INET6, ...) fails
+// with EAFNOSUPPORT.
+bool WithoutIpv6() {
+  return FilterSystemCalls({
       BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_socket, 0, 3),
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
       BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AF_INET6, 0, 1),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EAFNOSUPPORT),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-  };
-  const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
-  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+  });
 }
 
-TEST_F(TcpServerTest, WithoutIpv6EveryAddressMeansEveryIpv4Address) {
-  // In a child process, so that the test process keeps its IPv6.
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (!WithoutIpv6() || socket(AF_INET6, SOCK_STREAM, 0) >= 0 || errno != EAFNOSUPPORT) _exit(2);
-    try {
-      TcpServer listener(IgnoringEverything());
-      listener.SwitchOn();
-      TestClient guest("127.0.0.2", listener.BoundPort());
-      _exit(listener.Active() ? 0 : 3);
-    } catch (...) {
-      _exit(4);
-    }
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "2: IPv6 not taken away, 3: inactive, 4: failed";
-}
-// From now on no thread of the calling process can start a thread: clone
-// and clone3 fail with EAGAIN, as when the system's task limit is reached.
+// As when the system's task limit is reached: clone and clone3 fail with
+// EAGAIN, so no thread can start another.
 bool WithoutNewThreads() {
-  sock_filter filter[] = {
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+  return FilterSystemCalls({
       BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_clone, 1, 0),
       BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_clone3, 0, 1),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EAGAIN),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-  };
-  const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
-  // Every thread at once (the accepting thread starts the connections').
-  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-         syscall(__NR_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_TSYNC, &program) == 0;
+  });
+}
+
+TEST_F(TcpServerTest, WithoutIpv6EveryAddressMeansEveryIpv4Address) {
+  const int status = InChildProcess([] {
+    if (!WithoutIpv6() || socket(AF_INET6, SOCK_STREAM, 0) >= 0 || errno != EAFNOSUPPORT) return 2;
+    TcpServer listener(IgnoringEverything());
+    listener.SwitchOn();
+    TestClient guest("127.0.0.2", listener.BoundPort());
+    return listener.Active() ? 0 : 3;
+  });
+  EXPECT_EQ(status, 0) << "2: IPv6 not taken away, 3: inactive, 7: failed";
 }
 
 // A connection the system gives no thread is told so and closed at once;
@@ -572,43 +582,32 @@ TEST(TcpServerThreadTest, AConnectionWithoutAThreadIsRefusedAndSentNothingMore) 
 #if defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "ThreadSanitizer needs threads of its own after a fork";
 #endif
-  // In a child process, so that the test process can still start threads.
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    try {
-      TcpServer::Events events;
-      events.refusalLine = [](Ending why) { return std::string(why == Ending::kNoDescriptors ? "no thread" : "other"); };
-      TcpServer server(ConnectWith({[](ServerConnection&) {},
-                                    [](ServerConnection& c) {
-                                      std::string line;
-                                      if (!c.ReadLine(line)) c.Close();
-                                    },
-                                    [](ServerConnection&) {}}),
-                       events);
-      server.SwitchOn();
-      TestClient served(server.BoundPort());
-      if (!WaitUntil([&] { return server.ConnectionCount() == 1; })) _exit(2);
-      if (!WithoutNewThreads()) _exit(3);
-      TestClient unserved(server.BoundPort());
-      if (unserved.ReadRawLine() != "no thread" || !unserved.WaitClosed()) _exit(4);
-      server.WriteLineToAll("after");
-      if (served.ReadRawLine() != "after") _exit(5);
-      if (server.ConnectionCount() != 1) _exit(6);
-      _exit(0);
-    } catch (...) {
-      _exit(7);
-    }
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "2: first guest not listed, 3: threads not taken away, "
-                                       "4: no refusal or not closed, 5: the served guest missed the line, "
-                                       "6: the unserved guest still listed, 7: failed";
+  const int status = InChildProcess([] {
+    TcpServer::Events events;
+    events.refusalLine = [](Ending why) { return std::string(why == Ending::kNoDescriptors ? "full" : "other"); };
+    TcpServer server(ConnectWith({[](ServerConnection&) {},
+                                  [](ServerConnection& c) {
+                                    std::string line;
+                                    if (!c.ReadLine(line)) c.Close();
+                                  },
+                                  [](ServerConnection&) {}}),
+                     events);
+    server.SwitchOn();
+    TestClient served(server.BoundPort());
+    if (!WaitUntil([&] { return server.ConnectionCount() == 1; })) return 2;
+    if (!WithoutNewThreads()) return 3;
+    TestClient unserved(server.BoundPort());
+    if (unserved.ReadRawLine() != "full" || !unserved.WaitClosed()) return 4;
+    server.WriteLineToAll("after");
+    if (served.ReadRawLine() != "after") return 5;
+    if (server.ConnectionCount() != 1) return 6;
+    return 0;
+  });
+  EXPECT_EQ(status, 0) << "2: first guest not listed, 3: threads not taken away, "
+                          "4: no refusal or not closed, 5: the served guest missed the line, "
+                          "6: the unserved guest still listed, 7: failed";
 }
 #endif
-
 
 TEST_F(TcpServerTest, ListensOnTheOneAddressGiven) {
   struct Case {
