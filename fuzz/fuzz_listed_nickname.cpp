@@ -13,6 +13,7 @@
 #include "protocol/fixed_texts.h"
 #include "protocol/nickname.h"
 #include "protocol/roster.h"
+#include "text/character_reference.h"
 
 namespace {
 
@@ -60,25 +61,25 @@ FUZZ_MODEL std::string ModelTrimBoth(std::string text) {
   }
 }
 
-// Control bytes made blanks, trimmed (ideographic spaces too); whole
+// Control bytes made blanks; references to characters that show nothing
+// dropped (which characters those are is Unicode's data, taken from the
+// text library as it is); trimmed (ideographic spaces too); whole
 // characters taken while they fit in 64 bytes; trimmed again; names that
-// read as a reserved one once every blank is taken out, and empty ones,
-// replaced.
+// read as a reserved one as they show (the comparable form, Unicode's data
+// again), and empty ones, replaced.
 FUZZ_MODEL std::string ModelListed(std::string_view line) {
   std::string oneLine;
   for (const char c : line) oneLine += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
-  const std::string trimmed = ModelTrimBoth(oneLine);
+  const std::string trimmed = ModelTrimBoth(yoriba::RemoveInvisibleReferences(oneLine));
   std::string kept;
   for (const std::string& character : Characters(trimmed)) {
     if (kept.size() + character.size() > 64) break;
     kept += character;
   }
   kept = ModelTrimBoth(kept);
-  std::string bare;
-  for (const std::string& character : Characters(kept)) {
-    if (character != " " && !IsIdeographicSpace(character)) bare += character;
-  }
-  if (bare.empty() || bare == yoriba::kHostVoice || bare == "LoggingIn") {
+  const std::string shown = yoriba::ComparableNickname(kept);
+  if (shown.empty() || shown == yoriba::ComparableNickname(yoriba::kHostVoice) ||
+      shown == yoriba::ComparableNickname(yoriba::kLoggingIn)) {
     return std::string(yoriba::kDefaultNickname);
   }
   return kept;
