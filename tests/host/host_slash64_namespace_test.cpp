@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -103,7 +104,11 @@ TEST(HostSlash64NamespaceTest, GuestsOfOneSlash64ShareTheLimitAndTheBanAndAnothe
     EXPECT_EQ(host.Guests()[0].address, "2001:db8:1::1");
     EXPECT_EQ(Ipv6Guest("2001:db8:1::2", port)->ReadLine(), Entry(kHostVoice, kTooManyFromAddress));
     const auto otherSlash64 = Ipv6Guest("2001:db8:2::1", port);
-    EXPECT_EQ(otherSlash64->ReadLine(), Greeting());
+    // A newcomer is owed every line written to all from its listing on: a
+    // roster still on its way (rosters go out at their pace) may come first.
+    std::optional<std::string> greeting = otherSlash64->ReadLine();
+    while (greeting && greeting->starts_with("@CLIENTS:")) greeting = otherSlash64->ReadLine();
+    EXPECT_EQ(greeting, Greeting());
     // The greeting goes out before the newcomer is listed.
     ASSERT_TRUE(WaitUntil([&] { return host.Guests().size() == 2; }));
 
