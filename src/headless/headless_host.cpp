@@ -335,8 +335,10 @@ int Host(const HostingSession::Plan& plan, const std::string& tokenKey, const Ro
     lastRead = std::chrono::steady_clock::now();
     // A file that cannot be read now leaves the bans as they were.
     if (std::optional<std::vector<BanRange>> reread = ReadBanFile(*settings.banFile)) {
-      host.AddDebugLine("Ban file read: " + std::to_string(reread->size()) + " ranges");
+      // Said once it holds: whoever reads the line finds the bans in force.
+      const size_t ranges = reread->size();
       host.SetFileBans(std::move(*reread));
+      host.AddDebugLine("Ban file read: " + std::to_string(ranges) + " ranges");
     }
   }
   try {
