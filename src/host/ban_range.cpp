@@ -36,8 +36,13 @@ std::optional<int> ParsePrefixLength(std::string_view text, int maximum) {
 // The 96 bits before the IPv4 address in its mapped form.
 constexpr int kMappedPrefixBits = 96;
 
+// ::ffff:a.b.c.d: ten zero bytes, two 0xFF bytes, the IPv4 address. Read
+// byte by byte: the array is not aligned as an in6_addr must be.
 bool IsMapped(const std::array<uint8_t, 16>& bytes) {
-  return IN6_IS_ADDR_V4MAPPED(reinterpret_cast<const in6_addr*>(bytes.data()));
+  for (size_t i = 0; i < 10; ++i) {
+    if (bytes[i] != 0) return false;
+  }
+  return bytes[10] == 0xFF && bytes[11] == 0xFF;
 }
 
 // The IPv4 address a mapped address carries, in the first 4 bytes.
