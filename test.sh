@@ -17,8 +17,8 @@ scripts/install-deps.sh
 configure() {  # configure DIR [cmake options...]
   cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${@:2}" >/dev/null
 }
-tests_labelled() {  # tests_labelled DIR LABEL: the test (and target) names
-  ctest --test-dir "$1" -N -L "$2" | awk '/Test +#/ {print $3}'
+tests_labelled() {  # tests_labelled DIR LABEL: the test (and target) names, no clean-ups
+  ctest --test-dir "$1" -N -L "$2" -FA '.*' | awk '/Test +#/ {print $3}'
 }
 
 echo "== As shipped"
