@@ -63,7 +63,9 @@ constexpr const char* kUsage =
     "                         bytes taken likewise, after a burst of 262144; 0 for\n"
     "                         no limit (default: 32768)\n"
     "  --max-per-address N    connections from one address at once; one more is\n"
-    "                         told why and closed; 0 for no limit (default: 8)\n"
+    "                         told why and closed; 0 for no limit, which also\n"
+    "                         lets one network's guests fill the nickname list\n"
+    "                         (default: 8)\n"
     "  --connect-rate N       new connections from one address per minute, after\n"
     "                         a burst of 10; 0 for no limit (default: 30)\n"
     "  --login-timeout SECONDS\n"
@@ -229,6 +231,9 @@ RoomSettings SettingsOf(const Options& options) {
       CountOption(options.inputBytes, "--input-bytes", "bytes per second", 1000000000).value_or(limits.inputBytes);
   limits.maxPerAddress =
       CountOption(options.maxPerAddress, "--max-per-address", "connections", 1000000).value_or(limits.maxPerAddress);
+  // Guests that all come from one address (load, tests) come from one
+  // network too.
+  if (limits.maxPerAddress == 0) limits.rosterBytesPerNetwork = 0;
   limits.connectRate = CountOption(options.connectRate, "--connect-rate", "connections per minute", 1000000)
                            .value_or(limits.connectRate);
   if (const std::optional<int> seconds = CountOption(options.loginTimeout, "--login-timeout", "seconds", 86400)) {

@@ -21,12 +21,12 @@ std::unique_ptr<RoomHost::Impl::GuestSession> RoomHost::Impl::TCPSvConnect(Serve
   // Room for the new connection is taken before its greeting, under the
   // same lock as the test, so that guests arriving at once cannot all take
   // the last place.
-  bool admitted;
+  std::optional<RosterBook::Place> place;
   {
     MutexLock lock(rosterLock);
-    admitted = Clients.KeepPlace();
+    place = Clients.KeepPlace();
   }
-  if (!admitted) {
+  if (!place) {
     TurnAway(connection);
     return nullptr;
   }
@@ -34,7 +34,7 @@ std::unique_ptr<RoomHost::Impl::GuestSession> RoomHost::Impl::TCPSvConnect(Serve
     SendGreeting(connection);
   } catch (...) {
     MutexLock lock(rosterLock);
-    Clients.GivePlaceBack();
+    Clients.GivePlaceBack(*place);
     throw;
   }
   auto guest = std::make_unique<GuestSession>(*this, connection);
@@ -45,11 +45,11 @@ std::unique_ptr<RoomHost::Impl::GuestSession> RoomHost::Impl::TCPSvConnect(Serve
   uint64_t id;
   {
     MutexLock lock(rosterLock);
-    Clients.List(*guest->client);
+    Clients.List(*guest->client, *place);
     id = guest->client->Id;
   }
-  // A ban made since the accept did not find this guest listed; a ban made
-  // from now on will.
+  // A ban made since the accept did not find this guest; a ban made from
+  // now on will.
   if (bans.Holds(guest->client->PeerSocket)) {
     KickWhere([id](const TSimpleClient& client) { return client.Id == id; });
   }
@@ -135,8 +135,9 @@ std::string RoomHost::Impl::HostLine(std::string_view text) const {
 }
 
 // One more name would push the roster past the line limit, and then no
-// guest could read any roster again: the connection is told, in the form
-// of the greeting, and ended once that line has gone out.
+// guest could read any roster again, or the guest's network holds its
+// share of the roster already: the connection is told, in the form of the
+// greeting, and ended once that line has gone out.
 void RoomHost::Impl::TurnAway(ServerConnection& connection) {
   TCPSv.WriteLine(connection, HostLine(kRoomFull));
   TCPSv.CloseWhenSent(connection);

@@ -62,6 +62,7 @@ std::string_view RefusalText(Ending why) {
 
 RoomHost::Impl::Impl(Callbacks givenCallbacks, const RoomLimits& limits)
     : callbacks(std::move(givenCallbacks)),
+      Clients(limits.rosterBytesPerNetwork),
       TCPSv([this](ServerConnection& connection) { return TCPSvConnect(connection); },
             TcpServer::Events{
                 [this](Ending why) { return HostLine(RefusalText(why)); },

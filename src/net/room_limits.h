@@ -37,6 +37,11 @@ struct RoomLimits {
   // New connections per minute, after a burst of 10; the others are
   // refused the same way.
   int connectRate = 30;
+  // Per network (an IPv4 /24, an IPv6 /48): the bytes of the roster's
+  // names, each with its LF, that its guests may hold together. A quarter
+  // of what the roster line holds, so that one network cannot fill the
+  // room; a guest past it is told the room is full at its nickname.
+  size_t rosterBytesPerNetwork = 3 * 1024;
 
   // These limits with none per address and no input pace: for many guests
   // from one address (tests, load).
@@ -46,6 +51,7 @@ struct RoomLimits {
     limits.inputBytes = 0;
     limits.maxPerAddress = 0;
     limits.connectRate = 0;
+    limits.rosterBytesPerNetwork = 0;
     return limits;
   }
 };

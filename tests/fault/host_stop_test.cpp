@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host/roster_book.h"
 #include "net/socket_error.h"
 #include "support/bounded_wait.h"
 #include "support/chat_lines.h"
@@ -41,12 +42,21 @@ TEST(HostStopTest, StoppingWithFiveHundredGuestsEndsEveryConnectionWithinFiveSec
   {
     auto host = StartHost(CrowdLimits(kStallLimit));
     GuestSwarm swarm(host->BoundPort());
-    // Half of them log in; the other half stay listed as "Logging In".
+    // Half of them log in; the other half stay silent, the first few of
+    // them listed as "Logging In" (the others free their listed places as
+    // they log in), the rest unlisted. Each has been greeted.
     swarm.Arrive(kGuests, [](size_t g) { return g % 2 == 0 ? "guest" + std::to_string(g) : std::string(); },
                  60s);
     ASSERT_EQ(swarm.FailedConnects(), 0u);
     ASSERT_TRUE(swarm.PumpUntil(
-        [&] { return host->RosterNames().size() == kGuests && LoggedIn(*host) == kGuests / 2; }, 60s))
+        [&] {
+          for (size_t g = 0; g < kGuests; ++g) {
+            if (swarm.Lines(g).empty()) return false;
+          }
+          return host->RosterNames().size() == kGuests / 2 + RosterBook::kListedPlaceholders &&
+                 LoggedIn(*host) == kGuests / 2;
+        },
+        60s))
         << host->RosterNames().size() << " listed, " << LoggedIn(*host) << " logged in";
 
     // Some chat, and let every line arrive before the stop.

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "host/room_host.h"
+#include "host/roster_book.h"
 #include "protocol/fixed_texts.h"
 #include "support/bounded_wait.h"
 #include "support/chat_lines.h"
@@ -139,6 +140,65 @@ TEST(HostLimitsTest, AConnectionSilentPastTheLoginTimeIsEndedAndANicknameInTimeI
     } while (line && *line != Entry("Late", "still here"));
     EXPECT_TRUE(line);
   }
+}
+
+// Connections that never send a nickname: a few are listed as "Logging
+// In", the rest wait unlisted, and a nickname from any of them lists it.
+// None of them is heard of when it leaves.
+TEST(HostLimitsTest, AFewSilentConnectionsAreListedAndTheRestWaitUnlisted) {
+  RecordedRoom room(RoomLimits().WithoutAddressLimits());
+  room.Start();
+  auto observer = room.LogIn("127.0.0.1", "Observer");
+  std::vector<std::unique_ptr<TestClient>> silent;
+  constexpr size_t kSilent = RosterBook::kListedPlaceholders + 12;
+  for (size_t i = 0; i < kSilent; ++i) {
+    silent.push_back(room.Connect(("127.0.1." + std::to_string(1 + i)).c_str()));
+    ASSERT_EQ(silent.back()->ReadLine(), Greeting()) << i;
+  }
+  std::vector<std::string> listed{"Observer"};
+  listed.resize(1 + RosterBook::kListedPlaceholders, std::string(kLoggingIn));
+  EXPECT_EQ(room.host.RosterNames(), listed);
+
+  // The last of them, unlisted, logs in like anyone and is listed last.
+  silent.back()->SendLine("Late");
+  EXPECT_EQ(silent.back()->ReadLine(), Arrival("Late"));
+  listed.push_back("Late");
+  EXPECT_EQ(room.host.RosterNames(), listed);
+  EXPECT_EQ(observer->ReadLine(), Arrival("Late"));
+  EXPECT_EQ(observer->ReadLine(), Roster(listed));
+
+  // The rest leave: no departure line, and the last roster lists those
+  // who stay.
+  for (size_t i = 0; i + 1 < kSilent; ++i) silent[i]->Close();
+  ASSERT_TRUE(WaitUntil([&] { return room.host.RosterNames().size() == 2; }));
+  observer->SendLine("after them");
+  std::optional<std::string> line;
+  std::vector<std::string> heard;
+  while ((line = observer->ReadLine()) && *line != Entry("Observer", "after them")) heard.push_back(*line);
+  ASSERT_TRUE(line);
+  ASSERT_FALSE(heard.empty());
+  EXPECT_EQ(heard.back(), Roster({"Observer", "Late"}));
+  for (const std::string& text : heard) EXPECT_EQ(text.rfind(kRosterPrefix, 0), 0u) << text;
+}
+
+// One network's guests may hold a share of the roster: past it a guest of
+// that network is told the room is full at its nickname, while a guest of
+// another network still gets in.
+TEST(HostLimitsTest, OneNetworkCannotFillTheRoster) {
+  RecordedRoom room(Only([](RoomLimits& limits) { limits.rosterBytesPerNetwork = 200; }));
+  room.Start();
+  auto observer = room.LogIn("127.0.0.1", "Observer");
+  const auto nickname = [](int number) { return std::to_string(number) + std::string(60, 'n'); };
+  std::vector<std::unique_ptr<TestClient>> crowd;
+  for (int i = 0; i < 3; ++i) crowd.push_back(room.LogIn(("127.0.1." + std::to_string(1 + i)).c_str(), nickname(i)));
+  auto refused = room.Connect("127.0.1.200");
+  ASSERT_EQ(refused->ReadLine(), Greeting());
+  refused->SendLine(nickname(3));
+  EXPECT_EQ(refused->ReadLine(), Entry(kHostVoice, kRoomFull));
+  EXPECT_TRUE(refused->WaitClosed());
+  auto newcomer = room.LogIn("127.0.2.1", nickname(4));
+  EXPECT_EQ(room.host.RosterNames(),
+            (std::vector<std::string>{"Observer", nickname(0), nickname(1), nickname(2), nickname(4)}));
 }
 
 // A text of 12285 bytes is the longest a guest can send, but wrapped in its
