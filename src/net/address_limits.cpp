@@ -4,32 +4,57 @@
 
 namespace yoriba {
 
-InputPace::InputPace(int linesPerSecond, int lineBurst, int bytesPerSecond, int byteBurst)
-    : lines_(linesPerSecond, lineBurst), bytes_(bytesPerSecond, byteBurst) {}
+namespace {
+
+// An address without a pace of its own has no part of the room's budget
+// either: it is not held to any.
+int RoomShare(int own, int room) { return own > 0 ? room : 0; }
+
+}  // namespace
+
+InputPace::InputPace(int linesPerSecond, int lineBurst, int bytesPerSecond, int byteBurst,
+                     std::shared_ptr<RoomInput> room)
+    : lines_(linesPerSecond, lineBurst),
+      bytes_(bytesPerSecond, byteBurst),
+      room_(std::move(room)),
+      speaker_(room_ ? room_->NewSpeaker() : 0),
+      roomLines_(room_ ? RoomShare(linesPerSecond, room_->Budget().linesPerSecond) : 0,
+                 room_ ? room_->Budget().lineBurst : 1),
+      roomBytes_(room_ ? RoomShare(bytesPerSecond, room_->Budget().bytesPerSecond) : 0,
+                 room_ ? room_->Budget().byteBurst : 1) {}
 
 InputPace::Clock::duration InputPace::Take(Clock::time_point now, size_t bytes) {
+  size_t speaking = 1;
+  if (room_) {
+    // Reading less is how the room keeps within what the writers deliver.
+    if (room_->WritersBehind(now)) return RoomInput::kBehindLook;
+    speaking = room_->Speaking(speaker_, now);
+  }
   MutexLock lock(lock_);
-  // Neither allowance is charged unless both let the line through.
-  const Clock::duration wait = std::max(lines_.Wait(now), bytes_.Wait(now));
+  // No allowance is charged unless all let the line through.
+  const Clock::duration wait =
+      std::max({lines_.Wait(now), bytes_.Wait(now), roomLines_.Wait(now), roomBytes_.Wait(now)});
   if (wait != Clock::duration::zero()) return wait;
   lines_.Count(now, 1);
   bytes_.Count(now, bytes);
+  roomLines_.Count(now, speaking);
+  roomBytes_.Count(now, bytes * speaking);
   return wait;
 }
 
 bool InputPace::Full(Clock::time_point now) const {
   MutexLock lock(lock_);
-  return lines_.Full(now) && bytes_.Full(now);
+  return lines_.Full(now) && bytes_.Full(now) && roomLines_.Full(now) && roomBytes_.Full(now);
 }
 
-AddressLimits::Entry::Entry(const Settings& settings)
+AddressLimits::Entry::Entry(const Settings& settings, const std::shared_ptr<RoomInput>& room)
     : connects(settings.connectsPerMinute <= 0
                    ? Clock::duration::zero()
                    : std::chrono::duration_cast<Clock::duration>(std::chrono::minutes(1)) /
                          settings.connectsPerMinute,
                kConnectBurst),
       pace(std::make_shared<InputPace>(settings.linesPerSecond, settings.lineBurst, settings.bytesPerSecond,
-                                       settings.byteBurst)) {}
+                                       settings.byteBurst, room)) {}
 
 bool AddressLimits::Entry::Forgettable(Clock::time_point now) const {
   return connections == 0 && connects.Full(now) && pace->Full(now) &&
@@ -38,7 +63,7 @@ bool AddressLimits::Entry::Forgettable(Clock::time_point now) const {
 
 AddressLimits::Decision AddressLimits::Admit(const PeerAddress& address, Clock::time_point now) {
   Forget(now);
-  Entry& entry = addresses_.try_emplace(address, settings_).first->second;
+  Entry& entry = addresses_.try_emplace(address, settings_, room_).first->second;
   Decision decision;
   if (settings_.maxConnections > 0 && entry.connections >= settings_.maxConnections) {
     decision.admission = Admission::kTooManyConnections;

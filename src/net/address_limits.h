@@ -17,20 +17,25 @@
 
 #include "net/line_pacer.h"
 #include "net/peer_address.h"
+#include "net/room_input.h"
 #include "sync/thread_annotations.h"
 
 namespace yoriba {
 
 // The input allowance that all connections of one address share: lines and
-// bytes, each a token bucket. Any thread.
+// bytes, each a token bucket; and, for an address that is paced, its part
+// of the room's budget (RoomInput). Any thread.
 class InputPace {
  public:
   using Clock = LinePacer::Clock;
 
-  InputPace(int linesPerSecond, int lineBurst, int bytesPerSecond, int byteBurst);
+  // room: nothing, or the room whose budget an address with a pace shares.
+  InputPace(int linesPerSecond, int lineBurst, int bytesPerSecond, int byteBurst,
+            std::shared_ptr<RoomInput> room = nullptr);
 
   // Zero when a line of size bytes may be taken at now (and counts it
-  // against both allowances); otherwise how long to wait before asking again.
+  // against every allowance); otherwise how long to wait before asking
+  // again. Asks the room's locks first, never under the pace's own.
   Clock::duration Take(Clock::time_point now, size_t bytes) EXCLUDES(lock_);
   bool Full(Clock::time_point now) const EXCLUDES(lock_);
 
@@ -40,6 +45,13 @@ class InputPace {
   mutable Mutex lock_;
   LinePacer lines_ GUARDED_BY(lock_);
   LinePacer bytes_ GUARDED_BY(lock_);
+  // The room's budget as one speaker's: each unit taken is charged once
+  // for every address speaking, so that the address gets its equal part of
+  // the room's rate and burst.
+  const std::shared_ptr<RoomInput> room_;
+  const uint64_t speaker_ = 0;
+  LinePacer roomLines_ GUARDED_BY(lock_);
+  LinePacer roomBytes_ GUARDED_BY(lock_);
 };
 
 class AddressLimits {
@@ -69,6 +81,9 @@ class AddressLimits {
   // Applies to addresses first seen (or seen again after being forgotten)
   // from now on.
   void SetSettings(const Settings& settings) { settings_ = settings; }
+  // The room whose input budget paced addresses share; set before any is
+  // admitted.
+  void SetRoom(std::shared_ptr<RoomInput> room) { room_ = std::move(room); }
 
   // A new connection from address at now: admitted (and counted), or why not.
   Decision Admit(const PeerAddress& address, Clock::time_point now);
@@ -80,7 +95,7 @@ class AddressLimits {
 
  private:
   struct Entry {
-    Entry(const Settings& settings);
+    Entry(const Settings& settings, const std::shared_ptr<RoomInput>& room);
     bool Forgettable(Clock::time_point now) const;
 
     int connections = 0;
@@ -95,6 +110,7 @@ class AddressLimits {
   void Forget(Clock::time_point now);
 
   Settings settings_;
+  std::shared_ptr<RoomInput> room_;
   std::map<PeerAddress, Entry> addresses_;
   Clock::time_point lastForget_{};
 };

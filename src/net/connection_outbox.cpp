@@ -29,6 +29,11 @@ uint64_t ConnectionOutbox::Behind(uint64_t logEnd) const {
   return (logEnd > sent ? logEnd - sent : 0) + ownBytes_.load(std::memory_order_relaxed);
 }
 
+bool ConnectionOutbox::Held() const {
+  MutexLock lock(lock_);
+  return orders_.held;
+}
+
 void ConnectionOutbox::Hold() {
   MutexLock lock(lock_);
   orders_.held = true;

@@ -54,6 +54,7 @@ class ConnectionOutbox {
 
   // Holds what is written until Unhold.
   void Hold() EXCLUDES(lock_);
+  bool Held() const EXCLUDES(lock_);
   // Lets go of the hold; with dropTo, what waited (the log up to there and
   // the own lines) is dropped instead of sent.
   void Unhold(std::optional<uint64_t> dropTo) EXCLUDES(lock_);

@@ -37,6 +37,19 @@ struct RoomLimits {
   // New connections per minute, after a burst of 10; the others are
   // refused the same way.
   int connectRate = 30;
+  // For the room: the lines and bytes taken from all paced addresses
+  // together, after a burst; each address that spoke within the last two
+  // seconds gets an equal part of rate and burst, on top of its own pace.
+  // Every line goes to every guest, so this keeps a crowd of addresses,
+  // each within its own pace, within what the writers can deliver.
+  int roomInputRate = 1000;
+  int roomInputBurst = 2000;
+  int roomInputBytes = 1024 * 1024;
+  int roomInputByteBurst = 2 * 1024 * 1024;
+  // While a guest whose socket has room is owed more than this many bytes,
+  // the writers are behind: nothing more is read until they catch up. 0:
+  // read regardless.
+  size_t readBehindLimit = 1024 * 1024;
   // Per network (an IPv4 /24, an IPv6 /48): the bytes of the roster's
   // names, each with its LF, that its guests may hold together. A quarter
   // of what the roster line holds, so that one network cannot fill the

@@ -149,9 +149,14 @@ TcpServer::TcpServer(Connect connect, Events events, const RoomLimits& limits)
       sendQueueLimit_(limits.sendQueueLimit),
       loginTimeout_(limits.loginTimeout),
       stopTimeout_(limits.stopTimeout),
-      events_(std::move(events)) {
+      events_(std::move(events)),
+      roomInput_(std::make_shared<RoomInput>(RoomInput::Settings{limits.roomInputRate, limits.roomInputBurst,
+                                                                 limits.roomInputBytes, limits.roomInputByteBurst,
+                                                                 limits.readBehindLimit})) {
+  roomInput_->SetWritersBehind([this] { return WritersBehind(); });
   {
     MutexLock lock(addressLock_);
+    addresses_.SetRoom(roomInput_);
     addresses_.SetSettings({limits.maxPerAddress, limits.connectRate, limits.inputRate, limits.inputBurst,
                             limits.inputBytes, limits.inputByteBurst});
   }
@@ -585,6 +590,19 @@ size_t TcpServer::QueueLimitOf(const ServerConnection& connection, std::chrono::
   // Behind because the writers are: kept until far past the limit, which
   // still bounds what the log holds for it.
   return sendQueueLimit_ > SIZE_MAX / kBehindWritersFactor ? SIZE_MAX : sendQueueLimit_ * kBehindWritersFactor;
+}
+
+uint64_t TcpServer::WritersBehind() const {
+  MutexLock lock(connectionsLock_);
+  const uint64_t end = log_.End();
+  uint64_t most = 0;
+  for (const std::shared_ptr<ServerConnection>& connection : connections_) {
+    // One whose socket is full is behind for its own slowness; one held
+    // until its first byte is sent nothing yet.
+    if (!connection->Open() || connection->FullSince() != 0 || connection->Outbox().Held()) continue;
+    most = std::max(most, connection->Outbox().Behind(end));
+  }
+  return most;
 }
 
 void TcpServer::EndTooFarBehind(ServerConnection& connection) {

@@ -46,6 +46,7 @@
 #include "net/broadcast_log.h"
 #include "net/connection_writer.h"
 #include "net/peer_address.h"
+#include "net/room_input.h"
 #include "net/room_limits.h"
 #include "net/server_connection.h"
 #include "net/socket_error.h"
@@ -228,6 +229,9 @@ class TcpServer {
   static constexpr std::chrono::milliseconds kNotDraining{1000};
   static constexpr size_t kBehindWritersFactor = 4;
   size_t QueueLimitOf(const ServerConnection& connection, std::chrono::steady_clock::time_point now) const;
+  // The most bytes a connection whose socket has room is owed: how far the
+  // writers are behind.
+  uint64_t WritersBehind() const EXCLUDES(connectionsLock_);
 
   const Connect connect_;
   std::atomic<int32_t> port_{0};
@@ -249,6 +253,8 @@ class TcpServer {
   // (forgetting an address asks whether its allowance has grown back).
   Mutex addressLock_;
   AddressLimits addresses_ GUARDED_BY(addressLock_);
+  // The room's input budget, shared by the addresses' paces.
+  const std::shared_ptr<RoomInput> roomInput_;
 
   // Listen address, listening socket and accepting thread: used by the
   // switching thread only, and by the accepting thread while it runs.

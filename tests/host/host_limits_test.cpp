@@ -167,18 +167,25 @@ TEST(HostLimitsTest, AFewSilentConnectionsAreListedAndTheRestWaitUnlisted) {
   EXPECT_EQ(observer->ReadLine(), Arrival("Late"));
   EXPECT_EQ(observer->ReadLine(), Roster(listed));
 
-  // The rest leave: no departure line, and the last roster lists those
-  // who stay.
+  // The rest leave: no departure line, only rosters (at their pace), the
+  // last of them listing those who stay.
   for (size_t i = 0; i + 1 < kSilent; ++i) silent[i]->Close();
   ASSERT_TRUE(WaitUntil([&] { return room.host.RosterNames().size() == 2; }));
   observer->SendLine("after them");
-  std::optional<std::string> line;
-  std::vector<std::string> heard;
-  while ((line = observer->ReadLine()) && *line != Entry("Observer", "after them")) heard.push_back(*line);
-  ASSERT_TRUE(line);
-  ASSERT_FALSE(heard.empty());
-  EXPECT_EQ(heard.back(), Roster({"Observer", "Late"}));
-  for (const std::string& text : heard) EXPECT_EQ(text.rfind(kRosterPrefix, 0), 0u) << text;
+  const std::string spoken = Entry("Observer", "after them");
+  const std::string last = Roster({"Observer", "Late"});
+  bool heardSpoken = false;
+  bool heardLast = false;
+  while (!heardSpoken || !heardLast) {
+    const std::optional<std::string> line = observer->ReadLine();
+    ASSERT_TRUE(line);
+    if (*line == spoken) {
+      heardSpoken = true;
+      continue;
+    }
+    EXPECT_EQ(line->rfind(kRosterPrefix, 0), 0u) << *line;
+    heardLast = *line == last;
+  }
 }
 
 // One network's guests may hold a share of the roster: past it a guest of

@@ -1,6 +1,7 @@
 #include "net/address_limits.h"
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,67 @@ TEST(InputPaceTest, AWaitForBytesChargesNoLine) {
   // One byte has grown back; had the refused line been charged, no line
   // would be there before a second has passed.
   EXPECT_EQ(pace.Take(kStart + milliseconds(10), 1), Clock::duration::zero());
+}
+
+}  // namespace
+}  // namespace yoriba
+
+namespace yoriba {
+namespace {
+
+// The lines taken at one moment from each of count addresses that all
+// speak, each asking for as many as it can get.
+std::vector<int> LinesTakenAtOnce(const std::shared_ptr<RoomInput>& room, int count) {
+  std::vector<std::unique_ptr<InputPace>> paces;
+  for (int i = 0; i < count; ++i) paces.push_back(std::make_unique<InputPace>(20, 100, 0, 1, room));
+  // Each asks once first, so that all are known to speak.
+  for (const auto& pace : paces) pace->Take(kStart - seconds(1), 0);
+  std::vector<int> taken;
+  for (const auto& pace : paces) {
+    int lines = 0;
+    while (lines < 1000 && pace->Take(kStart, 10) == Clock::duration::zero()) ++lines;
+    taken.push_back(lines);
+  }
+  return taken;
+}
+
+TEST(RoomInputTest, EachSpeakingAddressGetsAnEqualPartOfTheRoomsBurst) {
+  struct Case {
+    const char* name;
+    int addresses;
+    int each;  // lines each may take at once
+  };
+  // The room takes 400 lines at once; each address 100 of its own.
+  const Case cases[] = {
+      {"alone, its own burst binds", 1, 100},
+      {"four, still their own", 4, 100},
+      {"eight share the room's", 8, 50},
+      {"forty", 40, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto room = std::make_shared<RoomInput>(RoomInput::Settings{100, 400, 0, 1, 0});
+    const std::vector<int> taken = LinesTakenAtOnce(room, c.addresses);
+    for (const int lines : taken) EXPECT_NEAR(lines, c.each, 1);
+  }
+}
+
+TEST(RoomInputTest, AnAddressWithoutAPaceOfItsOwnIsNotHeldToTheRoomsBudget) {
+  const auto room = std::make_shared<RoomInput>(RoomInput::Settings{1, 1, 1, 1, 0});
+  InputPace unpaced(0, 1, 0, 1, room);
+  for (int i = 0; i < 1000; ++i) ASSERT_EQ(unpaced.Take(kStart, 16384), Clock::duration::zero()) << i;
+}
+
+TEST(RoomInputTest, NothingIsTakenWhileTheWritersAreBehind) {
+  const auto room = std::make_shared<RoomInput>(RoomInput::Settings{0, 1, 0, 1, 1000});
+  uint64_t behind = 1001;
+  room->SetWritersBehind([&behind] { return behind; });
+  InputPace pace(0, 1, 0, 1, room);
+  EXPECT_EQ(pace.Take(kStart, 10), RoomInput::kBehindLook);
+  // Looked at again once kBehindLook has passed.
+  behind = 1000;
+  EXPECT_EQ(pace.Take(kStart + milliseconds(1), 10), RoomInput::kBehindLook);
+  EXPECT_EQ(pace.Take(kStart + RoomInput::kBehindLook, 10), Clock::duration::zero());
 }
 
 }  // namespace
