@@ -257,6 +257,55 @@ TEST(HostSlowReaderTest, AFastTalkerThatReadsEverythingIsNeverEndedBesideAStoppe
   ASSERT_TRUE(swarm.PumpUntil([&] { return host->RosterNames().size() == 2; }, 30s));
 }
 
+// Five talkers that read everything send 64 long lines each at once beside
+// a guest with a 1 KB receive buffer that reads nothing: the guest is
+// ended, and every talker, never ended, hears of its departure and gets
+// every long line.
+TEST(HostSlowReaderTest, FiveTalkersAllHearTheDepartureOfTheGuestThatCannotKeepUp) {
+  constexpr size_t kTalkers = 5;
+  constexpr int kLines = 64;
+  auto host = StartHost(CrowdLimits(kStallLimit));
+  GuestSwarm swarm(host->BoundPort());
+  const size_t talkers = swarm.Arrive(kTalkers, [](size_t g) { return "talker" + std::to_string(g); }, 20s);
+  const size_t slow = swarm.Connect(1024);
+  swarm.SendLine(slow, "slow");
+  ASSERT_TRUE(swarm.PumpUntil([&] { return LoggedIn(*host) == kTalkers + 1; }, 20s));
+  swarm.SetReading(slow, false);
+
+  for (size_t g = talkers; g < talkers + kTalkers; ++g) {
+    const std::string filler(12000, static_cast<char>('a' + g - talkers));
+    for (int i = 0; i < kLines; ++i) swarm.SendLine(g, filler);
+  }
+  const std::string departure = Departure("slow");
+  const auto heard = [&](size_t g) {
+    LineId id;
+    return swarm.Find(departure, id) &&
+           std::find(swarm.Lines(g).begin(), swarm.Lines(g).end(), id) != swarm.Lines(g).end();
+  };
+  ASSERT_TRUE(swarm.PumpUntil(
+      [&] {
+        for (size_t g = talkers; g < talkers + kTalkers; ++g) {
+          if (!swarm.Ended(g) && !heard(g)) return false;
+        }
+        return true;
+      },
+      60s));
+  EXPECT_EQ(host->RosterNames().size(), kTalkers);
+  for (size_t g = talkers; g < talkers + kTalkers; ++g) {
+    EXPECT_FALSE(swarm.Ended(g)) << "talker " << g - talkers;
+    EXPECT_TRUE(heard(g)) << "talker " << g - talkers;
+  }
+  // Every long line reached every talker.
+  ASSERT_TRUE(swarm.PumpUntil(
+      [&] {
+        for (size_t g = talkers; g < talkers + kTalkers; ++g) {
+          if (swarm.Lines(g).size() < kTalkers * kLines) return false;
+        }
+        return true;
+      },
+      30s));
+}
+
 // A guest that reads 1 KB a second while the others talk in long lines:
 // once its queue passes the limit it departs; nobody waits for it meanwhile.
 TEST(HostSlowReaderTest, ASlowReaderDepartsWhenItsQueuePassesTheLimitAndNobodyWaits) {
