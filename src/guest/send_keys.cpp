@@ -2,8 +2,9 @@
 
 namespace yoriba {
 
-void NoteShiftEnter(int& tag, const KeyDown& key) {
-  if (key.enter && key.shift && !key.ctrl && !key.alt) tag = 1;
+void NoteSendKey(int& tag, const KeyDown& key, SendKey sendKey) {
+  if (!key.enter || key.ctrl || key.alt || key.composing) return;
+  if (key.shift == (sendKey == SendKey::kShiftEnter)) tag = 1;
 }
 
 bool TakeShiftEnter(int& tag, char32_t character) {

@@ -1,10 +1,12 @@
 #include "ui/board_page.h"
 
 #include <QKeyEvent>
+#include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "ui/board_tool_bar.h"
+#include "ui/texts.h"
 #include "ui/whiteboard_image.h"
 #include "whiteboard/pen_choices.h"
 #include "whiteboard/whiteboard.h"
@@ -15,12 +17,21 @@ BoardPage::BoardPage(Whiteboard& board, QWidget* parent) : QWidget(parent), boar
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
+  Banner = new QLabel(QString::fromUtf8(ui_texts::kOfflineBoardBanner), this);
+  Banner->setWordWrap(true);
+  Banner->setMargin(4);
+  Banner->setAutoFillBackground(true);
+  QPalette bannerColours = Banner->palette();
+  bannerColours.setColor(QPalette::Window, QColor(255, 244, 200));
+  bannerColours.setColor(QPalette::WindowText, Qt::black);
+  Banner->setPalette(bannerColours);
   ToolBar = new BoardToolBar(this);
   Scroll = new QScrollArea(this);
   Scroll->setFrameShape(QFrame::NoFrame);
   Scroll->setAlignment(Qt::AlignCenter);
   Image = new WhiteboardImage(board, Scroll);
   Scroll->setWidget(Image);
+  layout->addWidget(Banner);
   layout->addWidget(ToolBar);
   layout->addWidget(Scroll, 1);
   Image->installEventFilter(this);
@@ -37,6 +48,8 @@ void BoardPage::SetPen(PenStyle pen) {
   ToolBar->ShowPen(pen);
   Image->ShowPen(pen);
 }
+
+void BoardPage::ShowJoined(bool joined) { Banner->setVisible(!joined); }
 
 bool BoardPage::eventFilter(QObject* watched, QEvent* event) {
   // The scroll area's own size, not its viewport's, which scroll bars

@@ -4,10 +4,12 @@
 // in whole steps as the page does, centred; a page too small for it at 1x
 // scrolls. The page keeps the whiteboard's pen and what the tool
 // bar and the cursor show in step; the keys 1 to 8, "[", "]" and E change
-// the pen while the board has the focus.
+// the pen while the board has the focus. Outside a room a banner above the
+// board says that drawing stays on this screen.
 
 #include <QWidget>
 
+class QLabel;
 class QScrollArea;
 
 #include "whiteboard/pen_style.h"
@@ -25,7 +27,10 @@ class BoardPage : public QWidget {
   BoardPage(Whiteboard& board, QWidget* parent);
 
   void SetPen(PenStyle pen);
+  // Shows the banner while not in a room.
+  void ShowJoined(bool joined);
 
+  QLabel* Banner;
   BoardToolBar* ToolBar;
   QScrollArea* Scroll;
   WhiteboardImage* Image;

@@ -25,4 +25,14 @@ QPushButton* PlaceButton(QWidget* parent, int left, int top, int width, const ch
   return button;
 }
 
+void CheckField(QLineEdit* field, const std::function<void()>& step) {
+  try {
+    step();
+  } catch (...) {
+    field->setFocus(Qt::OtherFocusReason);
+    field->selectAll();
+    throw;
+  }
+}
+
 }  // namespace yoriba

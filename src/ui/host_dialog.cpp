@@ -37,8 +37,9 @@ TForm2::TForm2(std::string tokenKey, QWidget* owner)
   Button3 = PlaceButton(this, 8, 72, 147, ui_texts::kMakeTokenButton);
   Button1 = PlaceButton(this, 160, 72, 75, ui_texts::kOkButton);
   Button2 = PlaceButton(this, 240, 72, 75, ui_texts::kCancelButton);
-  // Rows below the buttons, for the router's port, for TLS and for the web.
-  setFixedSize(321, 195);
+  // Rows below the buttons, for the router's port, for TLS, for the web and
+  // for joining the room.
+  setFixedSize(321, 217);
   CheckBox1 = new QCheckBox(QString::fromUtf8(ui_texts::kOpenRouterPortCheckBox), this);
   CheckBox1->setGeometry(8, 102, 305, 20);
   CheckBox1->setChecked(true);
@@ -51,19 +52,24 @@ TForm2::TForm2(std::string tokenKey, QWidget* owner)
   CheckBox4 = new QCheckBox(QString::fromUtf8(ui_texts::kWebCheckBox), this);
   CheckBox4->setGeometry(8, 168, 305, 20);
   CheckBox4->setChecked(true);
+  CheckBox5 = new QCheckBox(QString::fromUtf8(ui_texts::kJoinHostedRoomCheckBox), this);
+  CheckBox5->setGeometry(8, 190, 305, 20);
+  CheckBox5->setChecked(true);
   // Enter in a text field confirms, as in every desktop dialog.
   Button1->setDefault(true);
 
+  // The reading order: row by row, left to right.
   setTabOrder(Edit2, Edit1);
-  setTabOrder(Edit1, Button1);
-  setTabOrder(Button1, Button2);
-  setTabOrder(Button2, Edit3);
+  setTabOrder(Edit1, Edit3);
   setTabOrder(Edit3, Button4);
   setTabOrder(Button4, Button3);
-  setTabOrder(Button3, CheckBox1);
+  setTabOrder(Button3, Button1);
+  setTabOrder(Button1, Button2);
+  setTabOrder(Button2, CheckBox1);
   setTabOrder(CheckBox1, CheckBox2);
   setTabOrder(CheckBox2, CheckBox3);
   setTabOrder(CheckBox3, CheckBox4);
+  setTabOrder(CheckBox4, CheckBox5);
 
   connect(Button1, &QPushButton::clicked, this, [this] { RunGuarded(this, [this] { Button1Click(); }); });
   connect(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
@@ -113,9 +119,15 @@ bool TForm2::GetRefusePlain() const { return GetTls() && CheckBox3->isChecked();
 
 bool TForm2::GetWeb() const { return CheckBox4->isChecked(); }
 
+bool TForm2::GetJoinHostedRoom() const { return CheckBox5->isChecked(); }
+
 void TForm2::Button1Click() {
-  CheckGlobalIP();
-  done(kOk);
+  CheckField(Edit2, [this] { CheckGlobalIP(); });
+  CheckField(Edit1, [this] { GetPort(); });
+  // A room that cannot start fails on its port: taken, or out of reach.
+  bool started = true;
+  if (start_) CheckField(Edit1, [&] { started = start_(); });
+  if (started) done(kOk);
 }
 
 void TForm2::Button2Click() { done(kCancel); }

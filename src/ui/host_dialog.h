@@ -3,7 +3,9 @@
 // The host dialog: the global IP address and the port of the room to host,
 // the button that makes the connection token to publish, and whether to
 // open the port on the home router, and whether the room takes TLS (its
-// token then pins the host key) and refuses guests without it.
+// token then pins the host key) and refuses guests without it. OK starts
+// the room while the dialog is still open, so that a room that cannot start
+// leaves everything typed in place, the field at fault in focus.
 
 #include <cstdint>
 #include <functional>
@@ -41,6 +43,13 @@ class TForm2 : public FixedDialog {
   bool GetTls() const;
   bool GetRefusePlain() const;
   bool GetWeb() const;  // the room takes guests from web browsers too
+  // Whether this window joins the room at once once it is hosted (on
+  // unless unticked).
+  bool GetJoinHostedRoom() const;
+  // What OK does before the dialog closes: starts the room. Throws the
+  // reason it cannot start (the port field takes the focus); false when the
+  // person chose to go back to the dialog.
+  void UseStart(std::function<bool()> start) { start_ = std::move(start); }
   // Gives the host key's fingerprint, which the token of a TLS room pins;
   // may throw (the key cannot be read or made).
   void UseHostKey(std::function<std::string()> fingerprint) { fingerprint_ = std::move(fingerprint); }
@@ -48,7 +57,7 @@ class TForm2 : public FixedDialog {
   // address field empty: the field offers it from then on.
   void TakeFoundAddress(const std::string& address);
 
-  void Button1Click();  // OK, once CheckGlobalIP passes
+  void Button1Click();  // OK, once the address and the port pass and the room starts
   void Button2Click();  // Cancel
   void Button3Click();  // checks the address, makes the token into Edit3; the dialog stays open
   void Button4Click();  // copies Edit3's token as an invite link
@@ -67,6 +76,7 @@ class TForm2 : public FixedDialog {
   QCheckBox* CheckBox2;  // TLS
   QCheckBox* CheckBox3;  // refuse plain guests; enabled while CheckBox2 is ticked
   QCheckBox* CheckBox4;  // guests from web browsers
+  QCheckBox* CheckBox5;  // join the room hosted
 
  private:
   // The token of what the boxes say now; throws as Button3Click does.
@@ -76,6 +86,7 @@ class TForm2 : public FixedDialog {
 
   const std::string tokenKey_;
   std::function<std::string()> fingerprint_;
+  std::function<bool()> start_;
 };
 
 }  // namespace yoriba

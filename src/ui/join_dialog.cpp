@@ -6,6 +6,7 @@
 
 #include "text/trim.h"
 #include "ui/dialog_controls.h"
+#include "ui/error_box.h"
 #include "ui/screen_text.h"
 #include "ui/texts.h"
 
@@ -22,12 +23,13 @@ TForm3::TForm3(QWidget* owner) : FixedDialog(QString::fromUtf8(ui_texts::kJoinDi
   // Enter in a text field confirms, as in every desktop dialog.
   Button1->setDefault(true);
 
+  // The reading order: row by row, left to right.
   setTabOrder(Edit1, Edit2);
-  setTabOrder(Edit2, Button1);
+  setTabOrder(Edit2, Button3);
+  setTabOrder(Button3, Button1);
   setTabOrder(Button1, Button2);
-  setTabOrder(Button2, Button3);
 
-  connect(Button1, &QPushButton::clicked, this, &TForm3::Button1Click);
+  connect(Button1, &QPushButton::clicked, this, [this] { RunGuarded(this, [this] { Button1Click(); }); });
   connect(Button2, &QPushButton::clicked, this, &TForm3::Button2Click);
   connect(Button3, &QPushButton::clicked, this, &TForm3::Button3Click);
 }
@@ -45,7 +47,10 @@ void TForm3::showEvent(QShowEvent* event) {
   Edit1->selectAll();
 }
 
-void TForm3::Button1Click() { done(kOk); }
+void TForm3::Button1Click() {
+  if (join_) CheckField(Edit2, join_);
+  done(kOk);
+}
 
 void TForm3::Button2Click() { done(kCancel); }
 

@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -27,6 +28,7 @@
 #include "tls/host_key.h"
 #include "token/token.h"
 #include "token/token_field.h"
+#include "ui/board_page.h"
 #include "ui/confirm_box.h"
 #include "ui/error_box.h"
 #include "ui/fonts.h"
@@ -111,6 +113,20 @@ TForm1::~TForm1() {
 void TForm1::ConnectHandlers() {
   OnChosen(Server1, this, [this] { Server1Click(); });
   OnChosen(Client1, this, [this] { Client1Click(); });
+  OnChosen(Leave1, this, [this] { Leave1Click(); });
+  connect(EnterSends1, &QAction::toggled, this, &TForm1::ShowSendHint);
+  // Ctrl+Tab and Ctrl+Shift+Tab go through the pages from anywhere in the
+  // window, as in a browser; the input memo would take them otherwise.
+  const auto turnPage = [this](int step) {
+    const int count = PageControl1->count();
+    PageControl1->setCurrentIndex((PageControl1->currentIndex() + step + count) % count);
+  };
+  for (const QKeyCombination keys : {Qt::CTRL | Qt::Key_Tab}) {
+    connect(new QShortcut(QKeySequence(keys), this), &QShortcut::activated, this, [turnPage] { turnPage(1); });
+  }
+  for (const QKeyCombination keys : {Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab, Qt::CTRL | Qt::SHIFT | Qt::Key_Tab}) {
+    connect(new QShortcut(QKeySequence(keys), this), &QShortcut::activated, this, [turnPage] { turnPage(-1); });
+  }
   OnChosen(N1, this, [this] { N1Click(); });
   OnChosen(SaveLog1, this, [this] { SaveLog1Click(); });
   OnChosen(SaveBoard1, this, [this] { SaveBoard1Click(); });
@@ -144,6 +160,8 @@ void TForm1::UseDialogs(TForm2& hostDialog, TForm3& joinDialog) {
   form2_ = &hostDialog;
   form3_ = &joinDialog;
   form2_->UseHostKey([this] { return HostKeyFingerprint(); });
+  form2_->UseStart([this] { return StartHosting(); });
+  form3_->UseJoin([this] { JoinFromDialog(); });
 }
 
 void TForm1::SetConfirmation(Confirmation ask) { confirm_ = std::move(ask); }
@@ -157,6 +175,7 @@ void TForm1::FormCreate() {
   callbacks.dateTimeText = CurrentDateTimeText;
   host_ = std::make_unique<RoomHost>(std::move(callbacks));
   guest_ = std::make_unique<RoomGuest>(*this);
+  ShowJoined(false);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) { FormClose(event); }
@@ -191,20 +210,32 @@ void TForm1::FormClose(QCloseEvent* event) {
 void TForm1::Server1Click() {
   if (Server1->isChecked()) {
     if (hosting_) hosting_->Stop();
+    ShowHosting();
   } else if (form2_->Open() == FixedDialog::kOk) {
-    HostingSession::Plan plan;
-    plan.port = form2_->GetPort();
-    plan.address = form2_->GetGlobalIP();
-    if (form2_->GetTls()) plan.tlsKeyFile = DesktopHostKeyPath();
-    plan.refusePlain = form2_->GetRefusePlain();
-    plan.openRouterPort = form2_->GetOpenRouterPort();
-    plan.web = form2_->GetWeb();
-    hosting_.reset();  // the last room's mapping is removed first
-    hosting_ = std::make_unique<HostingSession>(*host_, std::move(plan), tokenKey_, [this](const std::string& address) {
-      QMetaObject::invokeMethod(this, [this, address] { OutsideAddressFound(address); }, Qt::QueuedConnection);
-    });
-    StartRoomInLog(ui_texts::kHostedDivider, QString::number(host_->BoundPort()));
+    // The room started as the dialog closed (StartHosting).
+    ShowHosting();
+    // The room's conversation shows only to a guest of it.
+    if (form2_->GetJoinHostedRoom() && !guest_->Connected()) JoinOwnRoom();
   }
+}
+
+bool TForm1::StartHosting() {
+  HostingSession::Plan plan;
+  plan.port = form2_->GetPort();
+  plan.address = form2_->GetGlobalIP();
+  if (form2_->GetTls()) plan.tlsKeyFile = DesktopHostKeyPath();
+  plan.refusePlain = form2_->GetRefusePlain();
+  plan.openRouterPort = form2_->GetOpenRouterPort();
+  plan.web = form2_->GetWeb();
+  hosting_.reset();  // the last room's mapping is removed first
+  hosting_ = std::make_unique<HostingSession>(*host_, std::move(plan), tokenKey_, [this](const std::string& address) {
+    QMetaObject::invokeMethod(this, [this, address] { OutsideAddressFound(address); }, Qt::QueuedConnection);
+  });
+  StartRoomInLog(ui_texts::kHostedDivider, QString::number(host_->BoundPort()));
+  return true;
+}
+
+void TForm1::ShowHosting() {
   Server1->setChecked(host_->Active());
   GuestList1->setEnabled(host_->Active());
   ShowRoomToken();
@@ -254,26 +285,38 @@ void TForm1::OutsideAddressFound(const std::string& address) {
 
 void TForm1::Client1Click() {
   if (Client1->isChecked()) {
-    if (confirm_(Text(ui_texts::kLeaveQuestion))) guest_->Disconnect();
-  } else {
-    const int result = form3_->Open();
-    // The divider follows only a connection that is up: a join that fails
-    // adds nothing, and the log keeps everything either way.
-    if (result == FixedDialog::kOk) {
-      guest_->Nickname = form3_->GetNickname();
-      const TokenTarget target = ReadTokenField(form3_->GetToken(), tokenKey_);
-      guest_->Connect(target.host, target.port, target.fingerprint);
-      joinedOwnRoom_ = false;
-      StartRoomInLog(ui_texts::kJoinedDivider, RoomAddressText(target.host, target.port));
-    } else if (result == FixedDialog::kYes && Server1->isChecked()) {
-      guest_->Nickname = form3_->GetNickname();
-      // Over TLS too when the room has it: it may take nothing else.
-      guest_->Connect("localhost", host_->ListenPort(), host_->TlsFingerprint());
-      joinedOwnRoom_ = true;
-      StartRoomInLog(ui_texts::kJoinedDivider, RoomAddressText("localhost", host_->ListenPort()));
-    }
+    Leave1Click();
+    return;
   }
-  Client1->setChecked(guest_->Connected());
+  // OK joined as the dialog closed (JoinFromDialog).
+  if (form3_->Open() == FixedDialog::kYes && Server1->isChecked()) JoinOwnRoom();
+  SetJoinedMark(guest_->Connected());
+}
+
+void TForm1::JoinFromDialog() {
+  guest_->Nickname = form3_->GetNickname();
+  const TokenTarget target = ReadTokenField(form3_->GetToken(), tokenKey_);
+  guest_->Connect(target.host, target.port, target.fingerprint);
+  joinedOwnRoom_ = false;
+  // The divider follows only a connection that is up: a join that fails
+  // adds nothing, and the log keeps everything either way.
+  StartRoomInLog(ui_texts::kJoinedDivider, RoomAddressText(target.host, target.port));
+  SetJoinedMark(guest_->Connected());
+}
+
+void TForm1::JoinOwnRoom() {
+  guest_->Nickname = form3_->GetNickname();
+  // Over TLS too when the room has it: it may take nothing else.
+  guest_->Connect("localhost", host_->BoundPort(), host_->TlsFingerprint());
+  joinedOwnRoom_ = true;
+  StartRoomInLog(ui_texts::kJoinedDivider, RoomAddressText("localhost", host_->BoundPort()));
+  SetJoinedMark(guest_->Connected());
+}
+
+// Leaving ends this window's part in the room; a room it hosts goes on.
+void TForm1::Leave1Click() {
+  if (guest_->Connected() && confirm_(Text(ui_texts::kLeaveQuestion))) guest_->Disconnect();
+  SetJoinedMark(guest_->Connected());
 }
 
 void TForm1::StartRoomInLog(const char* divider, const QString& room) {
@@ -281,8 +324,9 @@ void TForm1::StartRoomInLog(const char* divider, const QString& room) {
 }
 
 void TForm1::N1Click() {
-  // A clear that goes to the room wipes everyone's drawing: asked first.
-  if (guest_->Connected() && !confirm_(Text(ui_texts::kClearQuestion))) return;
+  // A clear that goes to the room wipes everyone's drawing; outside a room
+  // it still wipes this one's: asked first either way.
+  if (!confirm_(Text(guest_->Connected() ? ui_texts::kClearQuestion : ui_texts::kClearLocalQuestion))) return;
   ClearWhiteboard();
   Image1->repaint();
   guest_->SendLine(kClearMessage);
@@ -310,10 +354,13 @@ void TForm1::SaveBoard1Click() {
 
 void TForm1::SendMsgKeyDown(QKeyEvent* event) {
   const Qt::KeyboardModifiers modifiers = event->modifiers();
-  NoteShiftEnter(SendMsg->Tag, {.enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter,
-                                .shift = modifiers.testFlag(Qt::ShiftModifier),
-                                .ctrl = modifiers.testFlag(Qt::ControlModifier),
-                                .alt = modifiers.testFlag(Qt::AltModifier)});
+  NoteSendKey(SendMsg->Tag,
+              {.enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter,
+               .shift = modifiers.testFlag(Qt::ShiftModifier),
+               .ctrl = modifiers.testFlag(Qt::ControlModifier),
+               .alt = modifiers.testFlag(Qt::AltModifier),
+               .composing = SendMsg->Composing()},
+              EnterSends1->isChecked() ? SendKey::kEnter : SendKey::kShiftEnter);
 }
 
 bool TForm1::SendMsgKeyPress(QKeyEvent* event) {
@@ -358,7 +405,23 @@ void TForm1::ReplaceNicknames(const std::vector<std::string>& names) {
   LoginUsr->addItems(items);
 }
 
-void TForm1::SetJoinedMark(bool joined) { Client1->setChecked(joined); }
+void TForm1::SetJoinedMark(bool joined) {
+  Client1->setChecked(joined);
+  ShowJoined(joined);
+}
+
+void TForm1::ShowJoined(bool joined) {
+  Leave1->setEnabled(joined);
+  WhiteBoard->ShowJoined(joined);
+  ShowSendHint();
+}
+
+void TForm1::ShowSendHint() {
+  const char* hint = !Client1->isChecked()       ? ui_texts::kOfflineSendHint
+                     : EnterSends1->isChecked() ? ui_texts::kEnterSendHint
+                                                : ui_texts::kSendHint;
+  SendMsg->setPlaceholderText(Text(hint));
+}
 
 void TForm1::ConnectionLost() {
   AppendToLog(*MsgLog, ScreenText(CurrentDateTimeText()) + u' ' + Text(ui_texts::kConnectionLostLine));

@@ -73,6 +73,7 @@ class TForm1 : public QMainWindow, public GuestView {
   // Event handlers.
   void Server1Click();
   void Client1Click();
+  void Leave1Click();
   void N1Click();
   void SaveLog1Click();
   void SaveBoard1Click();
@@ -104,6 +105,8 @@ class TForm1 : public QMainWindow, public GuestView {
   QMenu* menu1;
   QAction* Server1;
   QAction* Client1;
+  QAction* Leave1;  // enabled while joined
+  QAction* EnterSends1;  // Enter alone sends; checked by the user
   QAction* SaveLog1;
   QAction* SaveBoard1;
   QAction* GuestList1;  // the host's list of guests, while hosting
@@ -129,6 +132,7 @@ class TForm1 : public QMainWindow, public GuestView {
 
  protected:
   void closeEvent(QCloseEvent* event) override;  // FormClose
+  void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
 
  private:
@@ -142,6 +146,18 @@ class TForm1 : public QMainWindow, public GuestView {
   void HandOverDebugLine(std::string line);
   void DrainDebugLines();
   void OutsideAddressFound(const std::string& address);
+  // OK in the host dialog: starts the room it describes; false when the
+  // person went back to the dialog.
+  bool StartHosting();
+  void ShowHosting();  // the menu and the status bar say whether a room is hosted
+  // OK in the join dialog: joins the room its token names.
+  void JoinFromDialog();
+  // Joins the room this window hosts, under the join dialog's nickname.
+  void JoinOwnRoom();
+  // The menu, the board and the input memo say whether this window is in a
+  // room.
+  void ShowJoined(bool joined);
+  void ShowSendHint();
   void ShowRoomToken();
   // The divider (a text of ui_texts, with the time and room) under which a
   // room's conversation starts.

@@ -7,10 +7,13 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "ui/fonts.h"
 #include "ui/main_window.h"
@@ -26,6 +29,8 @@ namespace {
 constexpr int kSplitterWidth = 4;
 constexpr int kInputAreaHeight = 98;
 constexpr int kNicknameListWidth = 103;
+// The strip that holds the send button: the least the input area shrinks to.
+constexpr int kButtonStripHeight = 41;
 
 QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
 
@@ -81,11 +86,16 @@ void TForm1::BuildMenu() {
   Server1->setCheckable(true);
   Client1 = menu1->addAction(Text(ui_texts::kJoinMenuItem));
   Client1->setCheckable(true);
+  Leave1 = menu1->addAction(Text(ui_texts::kLeaveMenuItem));
+  Leave1->setEnabled(false);
   GuestList1 = menu1->addAction(Text(ui_texts::kGuestListMenuItem));
   GuestList1->setEnabled(false);
   menu1->addSeparator();
   SaveLog1 = menu1->addAction(Text(ui_texts::kSaveLogMenuItem));
   SaveBoard1 = menu1->addAction(Text(ui_texts::kSaveBoardMenuItem));
+  menu1->addSeparator();
+  EnterSends1 = menu1->addAction(Text(ui_texts::kEnterSendsMenuItem));
+  EnterSends1->setCheckable(true);
   N1 = MainMenu1->addAction(Text(ui_texts::kClearMenuItem));
 }
 
@@ -160,12 +170,28 @@ void TForm1::BuildInputArea() {
   panel3Layout->setContentsMargins(0, 0, 0, 0);
   panel3Layout->addStretch(1);
   Panel4 = new QWidget(Panel3);
-  Panel4->setFixedHeight(41);
+  Panel4->setFixedHeight(kButtonStripHeight);
   panel3Layout->addWidget(Panel4);
   SendBtn = new QPushButton(Text(ui_texts::kSendButton), Panel4);
-  SendBtn->setGeometry(8, 8, 97, 25);
+  // A substituted font may need more than the 97 x 25 the caption had.
+  const QFontMetrics metrics(SendBtn->font());
+  const QSize button = QSize(metrics.horizontalAdvance(SendBtn->text()) + 16, metrics.height() + 8).expandedTo(QSize(97, 25));
+  SendBtn->setGeometry(8, 8, button.width(), button.height());
+  Panel3->setFixedWidth(std::max(111, button.width() + 14));
+  Panel4->setFixedHeight(std::max(kButtonStripHeight, button.height() + 16));
   SendBtn->setAutoDefault(false);
   SendBtn->setDefault(false);
+}
+
+// A small window gives the pages (the log) the space first: the input area
+// takes at most a third of the height, down to its button's strip.
+void TForm1::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  const QList<int> sizes = Splitter2->sizes();
+  if (sizes.size() != 2) return;
+  const int total = sizes[0] + sizes[1];
+  const int most = std::max(Panel4->minimumHeight(), total / 3);
+  if (sizes[1] > most) Splitter2->setSizes({total - most, most});
 }
 
 }  // namespace yoriba

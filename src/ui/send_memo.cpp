@@ -1,5 +1,6 @@
 #include "ui/send_memo.h"
 
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 
 namespace yoriba {
@@ -15,6 +16,11 @@ void SendMemo::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QPlainTextEdit::keyPressEvent(event);
+}
+
+void SendMemo::inputMethodEvent(QInputMethodEvent* event) {
+  composing_ = !event->preeditString().isEmpty();
+  QPlainTextEdit::inputMethodEvent(event);
 }
 
 }  // namespace yoriba

@@ -22,8 +22,15 @@ class SendMemo : public QPlainTextEdit {
   // True swallows the event: the memo does not see it.
   std::function<bool(QKeyEvent*)> OnKeyPress;
 
+  // An input method is composing text that is not committed yet.
+  bool Composing() const { return composing_; }
+
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
+
+ private:
+  bool composing_ = false;
 };
 
 }  // namespace yoriba

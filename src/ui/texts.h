@@ -17,8 +17,16 @@ inline constexpr const char* kMessagePage = "Message";
 inline constexpr const char* kWhiteBoardPage = "WhiteBoard";
 inline constexpr const char* kDebugPage = "Debug";
 inline constexpr const char* kSendButton = "送る";
-// Shown in the empty input memo.
+// Shown in the empty input memo: the send key chosen, or that nothing can
+// be sent outside a room.
 inline constexpr const char* kSendHint = "Shift+Enterで送信";
+inline constexpr const char* kEnterSendHint = "Enterで送信（Shift+Enterで改行）";
+inline constexpr const char* kOfflineSendHint = "ｽﾚに入っていません。ﾒﾆｭｰの ｽﾚを開く から入ると送れます。";
+// Under "ﾒﾆｭｰ": Enter alone sends (off unless chosen).
+inline constexpr const char* kEnterSendsMenuItem = "Enterで送信";
+// Above the whiteboard outside a room.
+inline constexpr const char* kOfflineBoardBanner =
+    "ｽﾚに入っていません。描いたものは自分の画面にだけ残り、誰にも送られません。";
 // Under "ﾒﾆｭｰ": keeping the chat (UTF-8 text) and the drawing (PNG).
 inline constexpr const char* kSaveLogMenuItem = "ログを保存…";
 inline constexpr const char* kSaveBoardMenuItem = "ﾎﾜｲﾄﾎﾞｰﾄﾞを保存…";
@@ -26,8 +34,10 @@ inline constexpr const char* kLogFileName = "yoriba-log.txt";
 inline constexpr const char* kLogFileFilter = "テキスト (*.txt)";
 inline constexpr const char* kBoardFileName = "yoriba-whiteboard.png";
 inline constexpr const char* kBoardFileFilter = "PNG 画像 (*.png)";
-// Asked before a clear goes to the whole room.
+// Asked before a clear goes to the whole room, and before one outside a
+// room, which only this window's drawing loses.
 inline constexpr const char* kClearQuestion = "みんなのﾎﾜｲﾄﾎﾞｰﾄﾞを消しますか？";
+inline constexpr const char* kClearLocalQuestion = "ﾎﾜｲﾄﾎﾞｰﾄﾞを消しますか？（自分の画面だけです）";
 
 // Shown in the message log when the window opens: how to host, publish the
 // token, join with it, and join one's own room.
@@ -73,8 +83,10 @@ inline constexpr const char* kKickButton = "ｷｯｸ";
 inline constexpr const char* kBanButton = "ｱｸｾｽ禁止";
 inline constexpr const char* kCloseButton = "閉じる";
 
-// Asked before leaving a room.
-inline constexpr const char* kLeaveQuestion = "なんでｽﾚすぐ閉じちゃうん？（´・ω・｀)";
+// Under "ﾒﾆｭｰ", while joined: leaving the room, and the question before it
+// (the room itself stays open for the others).
+inline constexpr const char* kLeaveMenuItem = "ｽﾚから出る";
+inline constexpr const char* kLeaveQuestion = "ｽﾚから出る？（´・ω・｀)";
 
 inline constexpr const char* kConfirmCaption = "確認";
 inline constexpr const char* kConfirmOk = "OK";
@@ -100,6 +112,8 @@ inline constexpr const char* kWebCheckBox = "ブラウザからの参加を受�
 inline constexpr const char* kGuestFromBrowser = " (ブラウザ)";
 inline constexpr const char* kCopyWebAddressButton = "ページのURLをｺﾋﾟｰ";
 inline constexpr const char* kRefusePlainCheckBox = "暗号化していない接続を断る";
+// Joins the room just hosted at once, under the join dialog's nickname.
+inline constexpr const char* kJoinHostedRoomCheckBox = "立てたｽﾚに自分も入る";
 // An IPv6 address with a zone id in the address field; the address follows.
 inline constexpr const char* kZoneIdRefused =
     "%から後ろ（ゾーンID）はこのマシンの中でしか通じないので、ﾌｼｱﾅｻﾝには入れられません。"

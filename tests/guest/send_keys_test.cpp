@@ -49,7 +49,32 @@ TEST(SendKeys, ShiftEnterAloneSends) {
     int tag = 0;
     std::string got;
     for (const Key& key : c.keys) {
-      NoteShiftEnter(tag, key.down);
+      NoteSendKey(tag, key.down, SendKey::kShiftEnter);
+      got += TakeShiftEnter(tag, key.character) ? "s" : "-";
+    }
+    EXPECT_EQ(got, c.expected);
+    EXPECT_EQ(tag, c.tagAfter);
+  }
+}
+
+// Chosen by the user: Enter sends, Shift+Enter breaks the line, and an
+// Enter that commits an input method's composition only commits.
+TEST(SendKeys, EnterAloneSendsWhenChosen) {
+  constexpr Key kComposingEnter{{.enter = true, .composing = true}, U'\r'};
+  const Case cases[] = {
+      {"EnterAlone", {kEnter}, "s", 0},
+      {"ShiftEnterBreaksTheLine", {kShiftEnter}, "-", 0},
+      {"ComposingEnterCommitsOnly", {kComposingEnter}, "-", 0},
+      {"CtrlEnter", {kCtrlEnter}, "-", 0},
+      {"TextThenEnter", {kShiftA, kShiftEnter, kShiftA, kEnter}, "---s", 0},
+      {"CompositionThenEnter", {kComposingEnter, kEnter}, "-s", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int tag = 0;
+    std::string got;
+    for (const Key& key : c.keys) {
+      NoteSendKey(tag, key.down, SendKey::kEnter);
       got += TakeShiftEnter(tag, key.character) ? "s" : "-";
     }
     EXPECT_EQ(got, c.expected);
@@ -59,7 +84,7 @@ TEST(SendKeys, ShiftEnterAloneSends) {
 
 TEST(SendKeys, TagIsClearedBeforeTheSendRuns) {
   int tag = 0;
-  NoteShiftEnter(tag, kShiftEnter.down);
+  NoteSendKey(tag, kShiftEnter.down, SendKey::kShiftEnter);
   ASSERT_TRUE(TakeShiftEnter(tag, U'\r'));
   // The caller's send may fail now; nothing is left noted.
   EXPECT_EQ(tag, 0);

@@ -58,7 +58,8 @@ std::vector<QWidget*> TabChain(QWidget* start, int count) {
 
 TEST_F(DialogsTest, HostDialogLayout) {
   EXPECT_EQ(form2.windowTitle(), QString::fromUtf8("ｽﾚを立てる"));
-  EXPECT_EQ(form2.size(), QSize(321, 195));  // rows below the buttons for the router's port, TLS and the web
+  // Rows below the buttons for the router's port, TLS, the web and joining.
+  EXPECT_EQ(form2.size(), QSize(321, 217));
   EXPECT_EQ(form2.minimumSize(), form2.maximumSize());
   EXPECT_FALSE(form2.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
   EXPECT_TRUE(form2.windowFlags() & Qt::WindowCloseButtonHint);
@@ -102,10 +103,14 @@ TEST_F(DialogsTest, HostDialogLayout) {
   EXPECT_EQ(form2.CheckBox4->geometry(), QRect(8, 168, 305, 20));
   EXPECT_EQ(form2.CheckBox4->text(), QString::fromUtf8("ブラウザからの参加を受け付ける"));
   EXPECT_TRUE(form2.CheckBox4->isChecked());
-  EXPECT_EQ(TabChain(form2.Edit2, 10),
-            (std::vector<QWidget*>{form2.Edit2, form2.Edit1, form2.Button1, form2.Button2, form2.Edit3,
-                                   form2.Button3, form2.CheckBox1, form2.CheckBox2, form2.CheckBox3,
-                                   form2.CheckBox4}));
+  EXPECT_EQ(form2.CheckBox5->geometry(), QRect(8, 190, 305, 20));
+  EXPECT_EQ(form2.CheckBox5->text(), QString::fromUtf8("立てたｽﾚに自分も入る"));
+  EXPECT_TRUE(form2.CheckBox5->isChecked());
+  // Row by row, as the dialog reads; the copy button waits for a token.
+  EXPECT_EQ(TabChain(form2.Edit2, 11),
+            (std::vector<QWidget*>{form2.Edit2, form2.Edit1, form2.Edit3, form2.Button3, form2.Button1,
+                                   form2.Button2, form2.CheckBox1, form2.CheckBox2, form2.CheckBox3,
+                                   form2.CheckBox4, form2.CheckBox5}));
 }
 
 TEST_F(DialogsTest, JoinDialogLayout) {
@@ -126,8 +131,8 @@ TEST_F(DialogsTest, JoinDialogLayout) {
   EXPECT_EQ(form3.Button2->geometry(), QRect(240, 72, 75, 25));
   EXPECT_TRUE(form3.Button1->isDefault());
   EXPECT_FALSE(form3.Button2->isDefault());
-  EXPECT_EQ(TabChain(form3.Edit1, 5), (std::vector<QWidget*>{form3.Edit1, form3.Edit2, form3.Button1,
-                                                             form3.Button2, form3.Button3}));
+  EXPECT_EQ(TabChain(form3.Edit1, 5), (std::vector<QWidget*>{form3.Edit1, form3.Edit2, form3.Button3,
+                                                             form3.Button1, form3.Button2}));
 }
 
 // Gives widget the keyboard focus, as a click or Tab would, then presses key.

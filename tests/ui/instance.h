@@ -43,11 +43,14 @@ struct Instance {
   // loopback address and must ask no router on the machine's network.
   // A room without TLS unless tls says otherwise: most tests speak the
   // plain wire and wait for the greeting before they send, which a TLS
-  // room holds back until a guest's first byte.
+  // room holds back until a guest's first byte. The window joins its own
+  // room only when asked, so that the room's guests are the test's own.
+  // A dialog that stays open after an error is then closed, as a person
+  // who gives up would.
   enum class Tls { kOff, kOn, kOnly };
   void HostFromMenu(const QString& address, const QString& port, bool openRouterPort = false, Tls tls = Tls::kOff,
-                    bool web = false) {
-    WhenModal<TForm2>([address, port, openRouterPort, tls, web](TForm2* dialog) {
+                    bool web = false, bool joinOwnRoom = false) {
+    WhenModal<TForm2>([address, port, openRouterPort, tls, web, joinOwnRoom](TForm2* dialog) {
       Retype(dialog->Edit2, address);
       Retype(dialog->Edit1, port);
       // Clicked on the box itself, at their left end.
@@ -56,7 +59,9 @@ struct Instance {
       if (dialog->CheckBox2->isChecked() != (tls != Tls::kOff)) QTest::mouseClick(dialog->CheckBox2, Qt::LeftButton, {}, box);
       if (dialog->CheckBox3->isChecked() != (tls == Tls::kOnly)) QTest::mouseClick(dialog->CheckBox3, Qt::LeftButton, {}, box);
       if (dialog->CheckBox4->isChecked() != web) QTest::mouseClick(dialog->CheckBox4, Qt::LeftButton, {}, box);
+      if (dialog->CheckBox5->isChecked() != joinOwnRoom) QTest::mouseClick(dialog->CheckBox5, Qt::LeftButton, {}, box);
       QTest::mouseClick(dialog->Button1, Qt::LeftButton);
+      if (dialog->isVisible()) QTest::mouseClick(dialog->Button2, Qt::LeftButton);
     });
     form1.Server1->trigger();
   }
@@ -70,6 +75,7 @@ struct Instance {
                             : button == FixedDialog::kYes ? dialog->Button3
                                                           : dialog->Button2;
       QTest::mouseClick(target, Qt::LeftButton);
+      if (dialog->isVisible()) QTest::mouseClick(dialog->Button2, Qt::LeftButton);
     });
     form1.Client1->trigger();
   }

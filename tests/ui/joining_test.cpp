@@ -244,7 +244,7 @@ TEST_F(JoiningTest, LeavingAsksAndCancelKeepsTheConnection) {
   app.confirmAnswer = false;
   form1.Client1->trigger();
   ASSERT_EQ(app.questions.size(), 1u);
-  EXPECT_EQ(app.questions[0], QString::fromUtf8("なんでｽﾚすぐ閉じちゃうん？（´・ω・｀)"));
+  EXPECT_EQ(app.questions[0], QString::fromUtf8("ｽﾚから出る？（´・ω・｀)"));
   EXPECT_TRUE(form1.Client1->isChecked());
   EXPECT_TRUE(form1.Guest().Connected());
 

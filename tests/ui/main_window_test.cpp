@@ -138,10 +138,18 @@ TEST_F(MainWindowTest, MenuHoldsTheTwoSwitchesTheSaveItemsAndTheClearCommand) {
   EXPECT_EQ(form1.N1->text(), QString::fromUtf8("ﾎﾜｲﾄﾎﾞｰﾄﾞあぼん"));
   EXPECT_FALSE(form1.N1->isCheckable());
   const QList<QAction*> items = form1.menu1->actions();
-  ASSERT_EQ(items.size(), 6);
-  EXPECT_EQ(items.mid(0, 3), (QList<QAction*>{form1.Server1, form1.Client1, form1.GuestList1}));
-  EXPECT_TRUE(items[3]->isSeparator());
-  EXPECT_EQ(items.mid(4), (QList<QAction*>{form1.SaveLog1, form1.SaveBoard1}));
+  ASSERT_EQ(items.size(), 9);
+  EXPECT_EQ(items.mid(0, 4), (QList<QAction*>{form1.Server1, form1.Client1, form1.Leave1, form1.GuestList1}));
+  EXPECT_TRUE(items[4]->isSeparator());
+  EXPECT_EQ(items.mid(5, 2), (QList<QAction*>{form1.SaveLog1, form1.SaveBoard1}));
+  EXPECT_TRUE(items[7]->isSeparator());
+  EXPECT_EQ(items[8], form1.EnterSends1);
+  // Leaving has an item of its own, usable only in a room.
+  EXPECT_EQ(form1.Leave1->text(), QString::fromUtf8("ｽﾚから出る"));
+  EXPECT_FALSE(form1.Leave1->isEnabled());
+  EXPECT_EQ(form1.EnterSends1->text(), QString::fromUtf8("Enterで送信"));
+  EXPECT_TRUE(form1.EnterSends1->isCheckable());
+  EXPECT_FALSE(form1.EnterSends1->isChecked());
   // The host's list of guests, only while hosting.
   EXPECT_EQ(form1.GuestList1->text(), QString::fromUtf8("参加者一覧…"));
   EXPECT_FALSE(form1.GuestList1->isEnabled());
@@ -150,8 +158,8 @@ TEST_F(MainWindowTest, MenuHoldsTheTwoSwitchesTheSaveItemsAndTheClearCommand) {
   EXPECT_EQ(form1.SaveLog1->text(), QString::fromUtf8("ログを保存…"));
   EXPECT_EQ(form1.SaveBoard1->text(), QString::fromUtf8("ﾎﾜｲﾄﾎﾞｰﾄﾞを保存…"));
   for (QAction* item :
-       {form1.menu1->menuAction(), form1.Server1, form1.Client1, form1.GuestList1, form1.SaveLog1, form1.SaveBoard1,
-        form1.N1}) {
+       {form1.menu1->menuAction(), form1.Server1, form1.Client1, form1.Leave1, form1.GuestList1, form1.SaveLog1,
+        form1.SaveBoard1, form1.EnterSends1, form1.N1}) {
     SCOPED_TRACE(item->text().toStdString());
     EXPECT_TRUE(item->shortcut().isEmpty());
     EXPECT_FALSE(item->text().contains(u'&'));
@@ -432,13 +440,19 @@ TEST_F(MainWindowTest, ClearCommandClearsAndTellsTheRoom) {
   EXPECT_EQ(app.questions, (std::vector<QString>(2, QString::fromUtf8("みんなのﾎﾜｲﾄﾎﾞｰﾄﾞを消しますか？"))));
 }
 
-TEST_F(MainWindowTest, ClearCommandWithoutConnectionClearsOnlyHere) {
+// The drawing outside a room is still someone's work: the clear asks, saying
+// that only this screen loses it.
+TEST_F(MainWindowTest, ClearCommandWithoutConnectionAsksAndClearsOnlyHere) {
   QTest::mousePress(form1.Image1, Qt::LeftButton, {}, QPoint(10, 10));
   QTest::mouseRelease(form1.Image1, Qt::LeftButton, {}, QPoint(50, 50));
   ASSERT_FALSE(AllWhite(form1.Board().Image()));
+  app.confirmAnswer = false;
+  form1.N1->trigger();
+  EXPECT_FALSE(AllWhite(form1.Board().Image()));
+  app.confirmAnswer = true;
   form1.N1->trigger();
   EXPECT_TRUE(AllWhite(form1.Board().Image()));
-  EXPECT_TRUE(app.questions.empty());  // nothing goes to a room: nothing to ask
+  EXPECT_EQ(app.questions, (std::vector<QString>(2, QString::fromUtf8("ﾎﾜｲﾄﾎﾞｰﾄﾞを消しますか？（自分の画面だけです）"))));
 }
 
 TEST_F(MainWindowTest, ReceivedPiecesAndClearsReachTheWhiteboard) {

@@ -55,7 +55,8 @@ TEST(UiTexts, AllHaveAShiftJisForm) {
       kConfirmCancel, kHostDialogCaption, kGlobalIpLabel, kPortLabel, kDefaultPort, kTokenLabel,
       kMakeTokenButton, kOkButton, kCancelButton, kJoinDialogCaption, kNicknameLabel,
       kDefaultNicknameField, kJoinOwnRoomButton, kSendHint, kSaveLogMenuItem, kSaveBoardMenuItem,
-      kLogFileFilter, kBoardFileFilter, kClearQuestion};
+      kLogFileFilter, kBoardFileFilter, kClearQuestion, kLeaveMenuItem, kEnterSendHint,
+      kOfflineSendHint, kEnterSendsMenuItem, kOfflineBoardBanner, kClearLocalQuestion, kJoinHostedRoomCheckBox};
   texts.insert(texts.end(), kInstructionLines.begin(), kInstructionLines.end());
   for (const char* text : texts) {
     SCOPED_TRACE(text);
@@ -70,7 +71,6 @@ TEST(UiTexts, FacesAndHalfWidthKatakanaAreTheExpectedBytes) {
             "\x82\xE2\x82\xA0\x81\x40\x81\x69\x81\x4C\x81\x45\x83\xD6\x81\x45\x81\x4D)");
   EXPECT_EQ(Utf8ToCp932(ui_texts::kMenu), "\xD2\xC6\xAD\xB0");  // ﾒﾆｭｰ
   EXPECT_EQ(Utf8ToCp932(ui_texts::kOkButton), "\x82\xA8\x82\x8B");  // おｋ
-  EXPECT_EQ(Utf8ToCp932(ui_texts::kLeaveQuestion).size(), 39u);
 }
 
 }  // namespace
