@@ -8,7 +8,8 @@
 
 namespace yoriba {
 
-HostingSession::HostingSession(RoomHost& host, Plan plan, std::string tokenKey, AddressFound addressFound)
+HostingSession::HostingSession(RoomHost& host, Plan plan, std::string tokenKey, AddressFound addressFound,
+                               PortmapTold portmapTold)
     : host_(host), plan_(std::move(plan)), tokenKey_(std::move(tokenKey)), addressFound_(std::move(addressFound)) {
   std::optional<HostKey> key;
   if (plan_.tlsKeyFile) key = LoadOrMakeHostKey(*plan_.tlsKeyFile);
@@ -19,6 +20,7 @@ HostingSession::HostingSession(RoomHost& host, Plan plan, std::string tokenKey, 
   PortMapper::Callbacks callbacks;
   callbacks.report = [this](std::string message) { host_.AddDebugLine(message); };
   callbacks.outsideAddressFound = [this](std::string address) { OutsideAddressFound(address); };
+  callbacks.told = std::move(portmapTold);
   mapper_ = std::make_unique<PortMapper>(host_.BoundPort(), std::move(callbacks));
 }
 

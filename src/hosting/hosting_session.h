@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host/ban_range.h"
+#include "portmap/portmap_outcome.h"
 
 #include "sync/thread_annotations.h"
 
@@ -38,10 +39,13 @@ class HostingSession {
   // The router's outside address, now in the room's token; on the port
   // mapper's thread, only when no address was typed.
   using AddressFound = std::function<void(const std::string& address)>;
+  // What came of asking the router, on the port mapper's thread.
+  using PortmapTold = std::function<void(const PortmapOutcome& outcome)>;
 
   // Starts the room on host, then asks the router. Throws the host key's or
   // the listener's error; nothing is left running then.
-  HostingSession(RoomHost& host, Plan plan, std::string tokenKey, AddressFound addressFound);
+  HostingSession(RoomHost& host, Plan plan, std::string tokenKey, AddressFound addressFound,
+                 PortmapTold portmapTold = {});
   // Waits until the router's mapping is removed (a few seconds at most).
   ~HostingSession();
   HostingSession(const HostingSession&) = delete;

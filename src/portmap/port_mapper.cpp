@@ -34,6 +34,10 @@ void PortMapper::Stop() {
   stopRequested_.SignalAll();
 }
 
+void PortMapper::Tell(PortmapOutcome::Result result, std::string address) {
+  if (callbacks_.told) callbacks_.told({.result = result, .port = port_, .address = std::move(address)});
+}
+
 bool PortMapper::Stopped() {
   MutexLock lock(lock_);
   return stopped_;
@@ -55,6 +59,7 @@ void PortMapper::Run() {
     if (Stopped()) return;
     callbacks_.report("PortMap: no router answered; port " + std::to_string(port_) +
                       " is not opened (open it by hand in the router's settings)");
+    Tell(PortmapOutcome::Result::kNoRouter, {});
     return;
   }
   const std::string lan = router->LanAddress();
@@ -66,6 +71,7 @@ void PortMapper::Run() {
     outside = router->OutsideAddress();
   } catch (const RouterError& error) {
     callbacks_.report(std::string("PortMap: the router gave no outside address: ") + error.what());
+    Tell(PortmapOutcome::Result::kNoOutsideAddress, {});
     return;
   }
   callbacks_.report("PortMap: outside address " + outside);
@@ -74,6 +80,7 @@ void PortMapper::Run() {
     callbacks_.report("PortMap: WARNING: the router's outside address " + outside +
                       " is private or reserved (carrier-grade or double NAT): guests from the "
                       "internet will probably not get in over IPv4");
+    Tell(PortmapOutcome::Result::kReservedAddress, outside);
     if (const std::optional<std::string> global = GlobalIpv6Address()) {
       callbacks_.report("PortMap: this machine has the global IPv6 address " + *global +
                         ": guests with IPv6 can get in there, so it goes into the token");
@@ -114,13 +121,17 @@ void PortMapper::KeepOpen(Router& router, const std::string& outside, std::uniqu
   } catch (const RouterError& error) {
     callbacks_.report("PortMap: " + protocol + ": the router refused to map port " + std::to_string(port_) +
                       ": " + error.what());
+    Tell(PortmapOutcome::Result::kRefused, {});
   }
   if (!granted && !pinhole) return;
   const auto mapped = [&] {
     return Endpoint(outside, granted->outsidePort) + " -> " + inside + " TCP, lease " +
            std::to_string(granted->lease.count()) + " s";
   };
-  if (granted) callbacks_.report("PortMap: " + protocol + ": mapped " + mapped());
+  if (granted) {
+    callbacks_.report("PortMap: " + protocol + ": mapped " + mapped());
+    Tell(PortmapOutcome::Result::kMapped, Endpoint(outside, granted->outsidePort));
+  }
 
   // Renewed at a third of the lease, so that one failed renewal still
   // leaves time for another before the mapping ends.

@@ -20,6 +20,7 @@
 #include <string>
 #include <thread>
 
+#include "portmap/portmap_outcome.h"
 #include "portmap/router.h"
 #include "portmap/upnp_pinhole.h"
 #include "sync/thread_annotations.h"
@@ -36,6 +37,9 @@ class PortMapper {
     // reserved one. On the mapper's thread, at most once, before the
     // mapping is asked for.
     std::function<void(std::string address)> outsideAddressFound;
+    // Each outcome, on the mapper's thread: a reserved outside address,
+    // then whether the port was mapped; or no router or no outside address.
+    std::function<void(PortmapOutcome outcome)> told;
   };
   struct Timing {
     std::chrono::seconds lease{3600};
@@ -61,6 +65,7 @@ class PortMapper {
   // Waits until Stop or the time; true when stopped.
   bool StoppedBefore(std::chrono::steady_clock::time_point time) EXCLUDES(lock_);
   bool Stopped() EXCLUDES(lock_);
+  void Tell(PortmapOutcome::Result result, std::string address);
 
   const uint16_t port_;
   const Callbacks callbacks_;

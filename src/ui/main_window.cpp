@@ -23,11 +23,14 @@
 #include "guest/send_keys.h"
 #include "host/room_host.h"
 #include "hosting/hosting_session.h"
+#include "hosting/local_addresses.h"
+#include "portmap/global_ipv6.h"
 #include "protocol/fixed_texts.h"
 #include "text/date_time.h"
 #include "tls/host_key.h"
 #include "token/token.h"
 #include "token/token_field.h"
+#include "ui/address_question.h"
 #include "ui/board_page.h"
 #include "ui/confirm_box.h"
 #include "ui/error_box.h"
@@ -37,6 +40,7 @@
 #include "ui/join_dialog.h"
 #include "ui/log_pane.h"
 #include "ui/message_log.h"
+#include "ui/portmap_notice.h"
 #include "ui/room_token_bar.h"
 #include "ui/save_files.h"
 #include "ui/screen_text.h"
@@ -227,12 +231,31 @@ bool TForm1::StartHosting() {
   plan.refusePlain = form2_->GetRefusePlain();
   plan.openRouterPort = form2_->GetOpenRouterPort();
   plan.web = form2_->GetWeb();
+  // Without an address and without the router to find one, the token would
+  // let nobody in: a global IPv6 address stands in, else the person is asked.
+  if (plan.address.empty() && !plan.openRouterPort) {
+    std::optional<std::string> address = GlobalIpv6Address();
+    if (!address) address = AskForAddress(form2_, OfferedLocalAddresses());
+    if (!address) return false;
+    if (!address->empty()) form2_->Edit2->setText(QString::fromStdString(*address));
+    plan.address = *address;
+  }
   hosting_.reset();  // the last room's mapping is removed first
-  hosting_ = std::make_unique<HostingSession>(*host_, std::move(plan), tokenKey_, [this](const std::string& address) {
-    QMetaObject::invokeMethod(this, [this, address] { OutsideAddressFound(address); }, Qt::QueuedConnection);
-  });
+  hosting_ = std::make_unique<HostingSession>(
+      *host_, std::move(plan), tokenKey_,
+      [this](const std::string& address) {
+        QMetaObject::invokeMethod(this, [this, address] { OutsideAddressFound(address); }, Qt::QueuedConnection);
+      },
+      [this](const PortmapOutcome& outcome) {
+        QMetaObject::invokeMethod(this, [this, outcome] { PortmapTold(outcome); }, Qt::QueuedConnection);
+      });
   StartRoomInLog(ui_texts::kHostedDivider, QString::number(host_->BoundPort()));
   return true;
+}
+
+void TForm1::PortmapTold(const PortmapOutcome& outcome) {
+  const bool tokenHasAddress = hosting_ && !hosting_->Address().empty();
+  AppendToLog(*MsgLog, ScreenText(CurrentDateTimeText()) + u' ' + PortmapNotice(outcome, tokenHasAddress));
 }
 
 void TForm1::ShowHosting() {

@@ -32,6 +32,7 @@ class QTimer;
 namespace yoriba {
 
 class GuestListDialog;
+struct PortmapOutcome;
 class MessageLog;
 class HostingSession;
 class RoomGuest;
@@ -149,7 +150,9 @@ class TForm1 : public QMainWindow, public GuestView {
   // OK in the host dialog: starts the room it describes; false when the
   // person went back to the dialog.
   bool StartHosting();
-  void ShowHosting();  // the menu and the status bar say whether a room is hosted
+  void ShowHosting();
+  // What the router did with the room's port, on the Message page.
+  void PortmapTold(const PortmapOutcome& outcome);  // the menu and the status bar say whether a room is hosted
   // OK in the join dialog: joins the room its token names.
   void JoinFromDialog();
   // Joins the room this window hosts, under the join dialog's nickname.

@@ -1,5 +1,6 @@
 #include "ui/remembered_settings.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QEvent>
 #include <QLineEdit>
@@ -18,7 +19,9 @@ const QString kPort = QStringLiteral("host/port");
 const QString kOpenRouterPort = QStringLiteral("host/openRouterPort");
 const QString kTls = QStringLiteral("host/tls");
 const QString kRefusePlain = QStringLiteral("host/refusePlain");
+const QString kJoinHostedRoom = QStringLiteral("host/joinHostedRoom");
 const QString kGeometry = QStringLiteral("window/geometry");
+const QString kEnterSends = QStringLiteral("window/enterSends");
 
 void Restore(const QSettings& settings, const QString& key, QLineEdit* field) {
   if (settings.contains(key)) field->setText(settings.value(key).toString());
@@ -38,6 +41,8 @@ RememberedSettings::RememberedSettings(QSettings& settings, TForm1& window, TFor
   Restore(settings_, kOpenRouterPort, hostDialog_.CheckBox1);
   Restore(settings_, kTls, hostDialog_.CheckBox2);
   Restore(settings_, kRefusePlain, hostDialog_.CheckBox3);
+  Restore(settings_, kJoinHostedRoom, hostDialog_.CheckBox5);
+  if (settings_.contains(kEnterSends)) window_.EnterSends1->setChecked(settings_.value(kEnterSends).toBool());
   if (settings_.contains(kGeometry)) window_.restoreGeometry(settings_.value(kGeometry).toByteArray());
 
   connect(&hostDialog_, &QDialog::finished, this, [this](int result) {
@@ -45,6 +50,10 @@ RememberedSettings::RememberedSettings(QSettings& settings, TForm1& window, TFor
   });
   connect(&joinDialog_, &QDialog::finished, this, [this](int result) {
     if (result == FixedDialog::kOk || result == FixedDialog::kYes) KeepJoinDialog();
+  });
+  connect(window_.EnterSends1, &QAction::toggled, this, [this](bool on) {
+    settings_.setValue(kEnterSends, on);
+    settings_.sync();
   });
   window_.installEventFilter(this);
 }
@@ -63,6 +72,7 @@ void RememberedSettings::KeepHostDialog() {
   settings_.setValue(kOpenRouterPort, hostDialog_.CheckBox1->isChecked());
   settings_.setValue(kTls, hostDialog_.CheckBox2->isChecked());
   settings_.setValue(kRefusePlain, hostDialog_.CheckBox3->isChecked());
+  settings_.setValue(kJoinHostedRoom, hostDialog_.CheckBox5->isChecked());
   settings_.sync();
 }
 

@@ -2,7 +2,7 @@
 
 // What the desktop program keeps between runs: the nickname (join dialog),
 // the address, port and boxes of the host dialog, and the main window's
-// size and place. Read into the widgets once, when made; each dialog's
+// size and place and whether Enter sends (kept when chosen). Read into the widgets once, when made; each dialog's
 // fields are kept when it closes with OK or Yes, the window's geometry when
 // it closes. Where they are kept is the caller's: the user's settings file
 // in the program, a file of its own in each test.

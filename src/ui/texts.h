@@ -119,6 +119,33 @@ inline constexpr const char* kZoneIdRefused =
     "%から後ろ（ゾーンID）はこのマシンの中でしか通じないので、ﾌｼｱﾅｻﾝには入れられません。"
     "%から後ろを消してください:";
 
+// Asked when a room would be hosted with the address field empty and no
+// address is known: the machine's own addresses are offered.
+inline constexpr const char* kNoAddressCaption = "ｱﾄﾞﾚｽがありません";
+inline constexpr const char* kNoAddressQuestion =
+    "ｱﾄﾞﾚｽが空です。このﾌｼｱﾅｻﾝでは誰も入れません。ｸﾞﾛｰﾊﾞﾙIPを調べて入れてください。"
+    "同じﾈｯﾄﾜｰｸの人だけを呼ぶなら、このﾊﾟｿｺﾝのｱﾄﾞﾚｽを選べます。";
+inline constexpr const char* kUseAddressButton = "このｱﾄﾞﾚｽで立てる";
+inline constexpr const char* kNoAddressButton = "ｱﾄﾞﾚｽなしで立てる";
+inline constexpr const char* kBackButton = "戻る";
+
+// The Message page, after the date-time text, on what the home router did
+// with the room's port. %1: the port; with kPortMapped the outside address
+// and port, with kReservedOutside the router's outside address.
+inline constexpr const char* kPortMappedNotice = "ﾙｰﾀｰのﾎﾟｰﾄを開けました。ｲﾝﾀｰﾈｯﾄからは %1 で入れます。";
+inline constexpr const char* kPortRefusedNotice =
+    "ﾙｰﾀｰがﾎﾟｰﾄ %1 を開けるのを断りました。ﾙｰﾀｰの設定で UPnP を有効にするか、ﾎﾟｰﾄを手で開けてください。";
+inline constexpr const char* kNoRouterNotice =
+    "ﾎﾟｰﾄを開けられるﾙｰﾀｰが見つからず、ﾎﾟｰﾄ %1 は開いていません。ｲﾝﾀｰﾈｯﾄから入ってもらうには、"
+    "ﾙｰﾀｰの設定でﾎﾟｰﾄを手で開けてください。";
+inline constexpr const char* kNoOutsideAddressNotice =
+    "ﾙｰﾀｰが外側のｱﾄﾞﾚｽを教えてくれませんでした（ﾎﾟｰﾄ %1）。";
+inline constexpr const char* kReservedOutsideNotice =
+    "ﾙｰﾀｰの外側のｱﾄﾞﾚｽ %1 はﾌﾟﾛﾊﾞｲﾀﾞｰの NAT の内側のｱﾄﾞﾚｽです。ｲﾝﾀｰﾈｯﾄからは IPv4 では入れないかもしれません。";
+// Added when the room's token still names no address.
+inline constexpr const char* kTokenWithoutAddressNotice =
+    "ﾌｼｱﾅｻﾝにｱﾄﾞﾚｽが入っていないので、このままでは誰も入れません。ｸﾞﾛｰﾊﾞﾙIPを入れてｽﾚを立て直してください。";
+
 // Join dialog.
 inline constexpr const char* kJoinDialogCaption = "ｽﾚを開く";
 inline constexpr const char* kNicknameLabel = "ｺﾃ :";

@@ -62,6 +62,10 @@ TEST_F(WindowTest, EmptyAddressFieldTakesTheRoutersOutsideAddress) {
   ASSERT_TRUE(WaitUntil([&] { return DebugHas(QStringLiteral("PortMap: UPnP: mapped")); }, std::chrono::seconds(10)))
       << app->form1.DbgLog->toPlainText().toStdString();
   EXPECT_EQ(app->form2.Edit2->text(), kOutside);
+  // The person reads it on the Message page, in Japanese.
+  const QString mapped = QString::fromUtf8("ﾙｰﾀｰのﾎﾟｰﾄを開けました。ｲﾝﾀｰﾈｯﾄからは %1:%2 で入れます。").arg(kOutside).arg(port);
+  EXPECT_TRUE(WaitUntil([&] { return app->form1.MsgLog->toPlainText().contains(mapped); }))
+      << app->form1.MsgLog->toPlainText().toStdString();
   const QString token = Screen(MakeToken(test::kOutsideAddress, port, kTestTokenKey));
   EXPECT_EQ(app->PublishedToken(), token);
   const QString log = app->form1.DbgLog->toPlainText();

@@ -47,6 +47,7 @@ TEST_F(RememberedSettingsTest, TheNextWindowOpensWithWhatTheLastOneWasGiven) {
     ASSERT_TRUE(fake.Accept());
     first.HostFromMenu(QStringLiteral("127.0.0.1"), QString::number(port), false, Instance::Tls::kOnly);
     ASSERT_TRUE(first.form1.Server1->isChecked());
+    first.form1.EnterSends1->trigger();
     first.form1.resize(700, 500);
     first.form1.move(40, 30);
     first.confirmAnswer = true;
@@ -62,6 +63,8 @@ TEST_F(RememberedSettingsTest, TheNextWindowOpensWithWhatTheLastOneWasGiven) {
   EXPECT_FALSE(second.form2.CheckBox1->isChecked());
   EXPECT_TRUE(second.form2.CheckBox2->isChecked());
   EXPECT_TRUE(second.form2.CheckBox3->isChecked());
+  EXPECT_FALSE(second.form2.CheckBox5->isChecked());  // HostFromMenu unticks joining the room
+  EXPECT_TRUE(second.form1.EnterSends1->isChecked());
   EXPECT_EQ(second.form1.size(), QSize(700, 500));
 }
 

@@ -56,7 +56,10 @@ TEST(UiTexts, AllHaveAShiftJisForm) {
       kMakeTokenButton, kOkButton, kCancelButton, kJoinDialogCaption, kNicknameLabel,
       kDefaultNicknameField, kJoinOwnRoomButton, kSendHint, kSaveLogMenuItem, kSaveBoardMenuItem,
       kLogFileFilter, kBoardFileFilter, kClearQuestion, kLeaveMenuItem, kEnterSendHint,
-      kOfflineSendHint, kEnterSendsMenuItem, kOfflineBoardBanner, kClearLocalQuestion, kJoinHostedRoomCheckBox};
+      kOfflineSendHint, kEnterSendsMenuItem, kOfflineBoardBanner, kClearLocalQuestion, kJoinHostedRoomCheckBox,
+      kNoAddressCaption, kNoAddressQuestion, kUseAddressButton, kNoAddressButton, kBackButton, kPortMappedNotice,
+      kPortRefusedNotice, kNoRouterNotice, kNoOutsideAddressNotice, kReservedOutsideNotice,
+      kTokenWithoutAddressNotice};
   texts.insert(texts.end(), kInstructionLines.begin(), kInstructionLines.end());
   for (const char* text : texts) {
     SCOPED_TRACE(text);
