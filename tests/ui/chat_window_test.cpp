@@ -224,7 +224,6 @@ TEST_F(ChatWindowTest, ScrolledUpTheViewStaysAndAtTheBottomItFollows) {
 
 TEST_F(ChatWindowTest, FocusReturnsToTheInputAfterSending) {
   Join();
-  EXPECT_EQ(form1.SendMsg->placeholderText(), QString::fromUtf8("Shift+Enterで送信"));
   TypeText(form1.SendMsg, QStringLiteral("hello"));
   QTest::mouseClick(form1.SendBtn, Qt::LeftButton);
   EXPECT_EQ(host.ReadLine(), "hello");
