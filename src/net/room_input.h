@@ -7,7 +7,8 @@
 // (rate and burst) for every address that spoke lately, so an address's
 // part shrinks as more speak. And while the writers are behind guests
 // that are taking what they are sent, nothing more is read until they
-// catch up. Any thread.
+// catch up. Any thread holding no lock: looking at the writers takes the
+// listener's connection-list lock.
 
 #include <atomic>
 #include <chrono>
