@@ -5,9 +5,11 @@
 //   keyupdate     TLS KeyUpdates asking for one back, as fast as they go
 //   tiny-records  TLS lines of 1,600 bytes, every byte a record of its own
 //   tiny-frames   WebSocket lines likewise, every byte a frame of its own
+//   quiet         nothing: the honest guests alone, for comparison
 //
 // reconnecting whenever the host ends them, while two honest TLS guests on
-// 127.0.0.3 and 127.0.0.4 send a line every 200 ms and time its echo.
+// 127.0.0.3 and 127.0.0.4 send a line every 200 ms and time its echo. The
+// attacking threads run at nice 10, standing for other machines.
 // Prints the host's CPU time over the run, its peak RSS, threads at the
 // end, the attackers' sends and reconnects, and the echo latency.
 //
@@ -22,6 +24,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,7 +56,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-enum class Mode { kKeyUpdate, kTinyRecords, kTinyFrames };
+enum class Mode { kQuiet, kKeyUpdate, kTinyRecords, kTinyFrames };
+
+const char* const kModeNames[] = {"quiet", "keyupdate", "tiny-records", "tiny-frames"};
 
 SSL_CTX* GuestContext() {
   static SSL_CTX* const context = [] {
@@ -280,6 +285,9 @@ struct Counts {
 };
 
 void Attack(Mode mode, uint16_t port, int number, Clock::time_point end, Counts& counts) {
+  // Other machines' processors would run the attack: here it shares two
+  // cores with the host and the honest guests, so it yields to them.
+  setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
   const std::string nick = EncodeString("flood" + std::to_string(number)) + "\r\n";
   const std::string line = EncodeString(std::string(1200, 'a')) + "\r\n";
   while (Clock::now() < end) {
@@ -444,7 +452,7 @@ int Run(const char* program, Mode mode, int seconds) {
   threads.emplace_back(Talk, "127.0.0.3", "honest1", port, end, std::ref(first));
   threads.emplace_back(Talk, "127.0.0.4", "honest2", port, end, std::ref(second));
   std::this_thread::sleep_for(500ms);  // the honest guests are in first
-  for (int i = 0; i < 8; ++i) threads.emplace_back(Attack, mode, port, i, end, std::ref(counts));
+  for (int i = 0; i < 8 && mode != Mode::kQuiet; ++i) threads.emplace_back(Attack, mode, port, i, end, std::ref(counts));
   // Threads and descriptors halfway, while the attack runs.
   std::this_thread::sleep_until(start + (end - start) / 2);
   const int hostThreads = StatusFigure(pid, "Threads");
@@ -464,7 +472,7 @@ int Run(const char* program, Mode mode, int seconds) {
   const auto at = [&](double share) { return echo.empty() ? 0.0 : echo[std::min(echo.size() - 1, size_t(share * echo.size()))]; };
   const double wall = std::chrono::duration<double>(Clock::now() - start).count();
   std::printf("mode %s, %d s: host CPU %.2f s (user %.2f, system %.2f) in %.1f s wall; peak RSS %.1f MiB; %d threads and %d descriptors halfway\n",
-              mode == Mode::kKeyUpdate ? "keyupdate" : mode == Mode::kTinyRecords ? "tiny-records" : "tiny-frames",
+              kModeNames[static_cast<int>(mode)],
               seconds, Seconds({after.userNs - before.userNs, after.systemNs - before.systemNs}),
               static_cast<double>(after.userNs - before.userNs) / 1e9,
               static_cast<double>(after.systemNs - before.systemNs) / 1e9, wall, static_cast<double>(peakKib) / 1024,
@@ -485,7 +493,7 @@ int Run(const char* program, Mode mode, int seconds) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s HOST_PROGRAM keyupdate|tiny-records|tiny-frames [SECONDS]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s HOST_PROGRAM quiet|keyupdate|tiny-records|tiny-frames [SECONDS]\n", argv[0]);
     return 2;
   }
   const std::string_view mode = argv[2];
@@ -496,6 +504,8 @@ int main(int argc, char** argv) {
     chosen = yoriba::Mode::kTinyRecords;
   } else if (mode == "tiny-frames") {
     chosen = yoriba::Mode::kTinyFrames;
+  } else if (mode == "quiet") {
+    chosen = yoriba::Mode::kQuiet;
   } else {
     std::fprintf(stderr, "unknown mode %s\n", argv[2]);
     return 2;

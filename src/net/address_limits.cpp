@@ -23,7 +23,7 @@ InputPace::InputPace(int linesPerSecond, int lineBurst, int bytesPerSecond, int 
       roomBytes_(room_ ? RoomShare(bytesPerSecond, room_->Budget().bytesPerSecond) : 0,
                  room_ ? room_->Budget().byteBurst : 1) {}
 
-InputPace::Clock::duration InputPace::Take(Clock::time_point now, size_t bytes) {
+InputPace::Clock::duration InputPace::Take(Clock::time_point now, size_t bytes, size_t lines) {
   size_t speaking = 1;
   if (room_) {
     // Reading less is how the room keeps within what the writers deliver.
@@ -31,13 +31,15 @@ InputPace::Clock::duration InputPace::Take(Clock::time_point now, size_t bytes) 
     speaking = room_->Speaking(speaker_, now);
   }
   MutexLock lock(lock_);
-  // No allowance is charged unless all let the line through.
-  const Clock::duration wait =
-      std::max({lines_.Wait(now), bytes_.Wait(now), roomLines_.Wait(now), roomBytes_.Wait(now)});
+  // No allowance is charged unless all let the lines through; bytes that
+  // are no line wait for the byte allowances alone.
+  const Clock::duration none = Clock::duration::zero();
+  const Clock::duration wait = std::max({lines > 0 ? lines_.Wait(now) : none, bytes_.Wait(now),
+                                         lines > 0 ? roomLines_.Wait(now) : none, roomBytes_.Wait(now)});
   if (wait != Clock::duration::zero()) return wait;
-  lines_.Count(now, 1);
+  lines_.Count(now, lines);
   bytes_.Count(now, bytes);
-  roomLines_.Count(now, speaking);
+  roomLines_.Count(now, lines * speaking);
   roomBytes_.Count(now, bytes * speaking);
   return wait;
 }

@@ -33,10 +33,11 @@ class InputPace {
   InputPace(int linesPerSecond, int lineBurst, int bytesPerSecond, int byteBurst,
             std::shared_ptr<RoomInput> room = nullptr);
 
-  // Zero when a line of size bytes may be taken at now (and counts it
-  // against every allowance); otherwise how long to wait before asking
-  // again. Asks the room's locks first, never under the pace's own.
-  Clock::duration Take(Clock::time_point now, size_t bytes) EXCLUDES(lock_);
+  // Zero when lines of size bytes in all may be taken at now (and counts
+  // them against every allowance); otherwise how long to wait before asking
+  // again. Bytes that are no line (a transport's overhead) take no lines.
+  // Asks the room's locks first, never under the pace's own.
+  Clock::duration Take(Clock::time_point now, size_t bytes, size_t lines = 1) EXCLUDES(lock_);
   bool Full(Clock::time_point now) const EXCLUDES(lock_);
 
  private:

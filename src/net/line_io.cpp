@@ -20,7 +20,7 @@ ReceiveResult ReceiveInto(Transport& transport, LineReader& reader, bool dontWai
     }
     if (received == 0) return ReceiveResult::kClosed;
     if (errno == EINTR) continue;
-    if (dontWait && (errno == EAGAIN || errno == EWOULDBLOCK)) return ReceiveResult::kData;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return ReceiveResult::kData;
     return ReceiveResult::kFailed;
   }
 }

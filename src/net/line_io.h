@@ -16,7 +16,7 @@ enum class ReceiveResult { kData, kClosed, kFailed };
 
 // One receive through the transport straight into the reader's free space.
 // kClosed on an orderly close, kFailed on an error (errno tells which).
-// With dontWait, EAGAIN counts as kData with nothing committed. Requires
+// EAGAIN counts as kData with nothing committed. Requires
 // reader.Space() > 0.
 ReceiveResult ReceiveInto(Transport& transport, LineReader& reader, bool dontWait);
 

@@ -40,7 +40,7 @@ bool ServerConnection::ReadLine(std::string& line) {
       case LineReader::Status::kLine:
         loginDeadline_.reset();
         // The LF counts too: a flood of empty lines is not free.
-        return AwaitPace(line.size() + 1);
+        return AwaitPace(1, line.size() + 1);
       case LineReader::Status::kTooLong:
         return false;
       case LineReader::Status::kNeedMore:
@@ -51,14 +51,14 @@ bool ServerConnection::ReadLine(std::string& line) {
     // transport's own traffic (a web guest's pings) cannot keep the read
     // past the deadline; the wait for input is AwaitFirstLine's.
     if (ReceiveInto(Through(), reader_, loginDeadline_.has_value()) != ReceiveResult::kData) return false;
-    if (!AwaitPace(Through().TakeControlBytes())) return false;
+    if (!AwaitPace(0, Through().TakeOverheadBytes())) return false;
   }
 }
 
-bool ServerConnection::AwaitPace(size_t bytes) {
-  if (bytes == 0) return true;
+bool ServerConnection::AwaitPace(size_t lines, size_t bytes) {
+  if (lines == 0 && bytes == 0) return true;
   for (;;) {
-    const LinePacer::Clock::duration wait = pace_->Take(LinePacer::Clock::now(), bytes);
+    const LinePacer::Clock::duration wait = pace_->Take(LinePacer::Clock::now(), bytes, lines);
     if (wait == LinePacer::Clock::duration::zero()) return true;
     // Asks for no event: poll returns early only when the connection is
     // shut down or broken, which ends the wait and the read.

@@ -168,9 +168,9 @@ class ServerConnection : public std::enable_shared_from_this<ServerConnection> {
 
   // Waits for input until the login deadline; false when it passed.
   bool AwaitFirstLine();
-  // Takes bytes of the input pace, waiting as long as it asks; false when
-  // the connection ended meanwhile.
-  bool AwaitPace(size_t bytes);
+  // Takes lines and bytes of the input pace, waiting as long as it asks;
+  // false when the connection ended meanwhile.
+  bool AwaitPace(size_t lines, size_t bytes);
 
   const int fd_;
   // Set at the accept; for a trusted proxy's connection set again by the

@@ -15,6 +15,12 @@
 
 namespace yoriba {
 
+// What each record or frame a peer sends costs its input pace at least, in
+// bytes: taking one costs the host a read and a decryption or an unmasking
+// whatever it carries, so a stream of tiny ones costs what lines of this
+// size would.
+inline constexpr size_t kMinimumRecordCost = 256;
+
 class Transport {
  public:
   virtual ~Transport() = default;
@@ -26,7 +32,8 @@ class Transport {
 
   // Like recv: bytes received, 0 at the end, -1 with errno. Without
   // dontWait it waits until something arrives; with it, EAGAIN says that
-  // nothing has.
+  // nothing has. Either way EAGAIN may also say that only the peer's own
+  // messages came, whose cost TakeOverheadBytes tells before reading on.
   virtual ssize_t Receive(char* buffer, size_t size, bool dontWait) = 0;
 
   // Received bytes held inside, readable without the socket.
@@ -40,10 +47,11 @@ class Transport {
   // up here. Never waits.
   virtual void KeepAlive() {}
 
-  // Bytes of the peer's own control messages taken by the receives since
-  // the last call: they cost the peer's input pace as lines do. Reading
-  // thread only.
-  virtual size_t TakeControlBytes() { return 0; }
+  // What the receives since the last call cost beyond the bytes they gave:
+  // the peer's own messages, and what its records or frames fell short of
+  // kMinimumRecordCost. Charged to the peer's input pace. Reading thread
+  // only.
+  virtual size_t TakeOverheadBytes() { return 0; }
 };
 
 }  // namespace yoriba

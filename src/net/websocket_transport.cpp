@@ -138,12 +138,10 @@ ssize_t WebSocketTransport::Receive(char* buffer, size_t size, bool dontWait) {
       MutexLock lock(sendLock_);
       switch (event.kind) {
         case FrameEvent::Kind::kPing:
-          controlBytes_ += event.data.size() + 6;
           pong_ = std::string(event.data);
           FlushControl();
           continue;
         case FrameEvent::Kind::kPong:
-          controlBytes_ += event.data.size() + 6;
           continue;
         case FrameEvent::Kind::kClose:
         case FrameEvent::Kind::kFail:
@@ -161,9 +159,10 @@ ssize_t WebSocketTransport::Receive(char* buffer, size_t size, bool dontWait) {
       }
       break;
     }
+    overhead_ += static_cast<size_t>(reader_.TakeOverhead());
     if (ended_) return data > 0 ? static_cast<ssize_t>(data) : 0;
     if (data > 0) return static_cast<ssize_t>(data);
-    if (dontWait) {
+    if (dontWait || overhead_ > 0) {
       errno = EAGAIN;
       return -1;
     }
@@ -188,9 +187,9 @@ void WebSocketTransport::Shutdown() {
   FlushControl();
 }
 
-size_t WebSocketTransport::TakeControlBytes() {
-  const size_t bytes = controlBytes_;
-  controlBytes_ = 0;
+size_t WebSocketTransport::TakeOverheadBytes() {
+  const size_t bytes = overhead_;
+  overhead_ = 0;
   return bytes;
 }
 

@@ -11,8 +11,11 @@
 // payload in one sendmsg; a frame the socket took only in part is finished
 // before anything else. Shutdown says goodbye with a close frame.
 //
-// Control frames the guest sends are counted (ControlBytes) so that the
-// connection charges them to the guest's input pace like lines.
+// Every frame the guest sends costs at least kMinimumRecordCost, a control
+// frame all of it: TakeOverheadBytes tells the connection what to charge
+// to the guest's input pace beyond the data. A receive that took frames
+// but no data returns EAGAIN, waiting or not, so that they are charged
+// before more is read.
 
 #include <sys/types.h>
 #include <sys/uio.h>
@@ -46,7 +49,7 @@ class WebSocketTransport : public Transport {
   // place of Shutdown's own.
   void SetGoodbye(uint16_t status) { goodbye_.store(status); }
 
-  size_t TakeControlBytes() override;
+  size_t TakeOverheadBytes() override;
 
  private:
   // Sends owed bytes and the control frames waiting, as far as the socket
@@ -68,8 +71,8 @@ class WebSocketTransport : public Transport {
   bool closeSent_ GUARDED_BY(sendLock_) = false;
 
   // Only the reading thread.
-  FrameReader reader_;
-  size_t controlBytes_ = 0;
+  FrameReader reader_{kMinimumRecordCost};
+  size_t overhead_ = 0;
   bool ended_ = false;
 };
 

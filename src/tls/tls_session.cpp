@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "net/line_pacer.h"
 #include "sync/thread_annotations.h"
 #include "tls/fingerprint.h"
 
@@ -137,10 +138,77 @@ void SetTls13Only(SSL_CTX* context) {
   SSL_CTX_set_mode(context, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
 }
 
+// After the handshake a peer may send handshake messages of its own
+// (KeyUpdate): each costs a key derivation, and asks for one back. One a
+// second is plenty for any honest use, after a few at once; beyond that
+// the connection ends.
+constexpr std::chrono::seconds kPostHandshakeInterval{1};
+constexpr int kPostHandshakeBurst = 4;
+
+// What a guest's records cost, kept by OpenSSL's message callback, which
+// runs inside the session's calls and so under the transport's lock.
+//
+// A record's cost is settled when the next one begins: the minimum, less
+// the data it gave (a read gives the data of one record at most, and the
+// whole record's data comes before the next record's header).
+class IncomingRecords {
+ public:
+  void Begin() {
+    overhead_ += unsettled_;
+    unsettled_ = kMinimumRecordCost;
+  }
+  void Gave(size_t data) { unsettled_ -= std::min(unsettled_, data); }
+  size_t TakeOverhead() {
+    const size_t overhead = overhead_;
+    overhead_ = 0;
+    return overhead;
+  }
+  bool Owed() const { return overhead_ > 0; }
+
+  // From now on handshake messages are the peer's own.
+  void Established() { established_ = true; }
+  // True when this one comes too fast.
+  bool HandshakeMessage() {
+    if (tooFast_ || !established_) return false;
+    tooFast_ = postHandshake_.Take(LinePacer::Clock::now()) != LinePacer::Clock::duration::zero();
+    return tooFast_;
+  }
+  bool TooFast() const { return tooFast_; }
+
+  static void Count(int writing, int, int contentType, const void*, size_t, SSL* ssl, void* self) {
+    if (writing != 0) return;
+    auto* incoming = static_cast<IncomingRecords*>(self);
+    if (contentType == SSL3_RT_HEADER) incoming->Begin();
+    // The read goes on through whatever OpenSSL holds already, answering
+    // each KeyUpdate that asks for one: with the socket shut down the first
+    // answer fails and ends it.
+    if (contentType == SSL3_RT_HANDSHAKE && incoming->HandshakeMessage()) shutdown(SSL_get_fd(ssl), SHUT_RDWR);
+  }
+
+ private:
+  size_t overhead_ = 0;
+  size_t unsettled_ = 0;  // what the latest record's data has not yet covered
+  bool established_ = false;
+  LinePacer postHandshake_{kPostHandshakeInterval, kPostHandshakeBurst};
+  bool tooFast_ = false;
+};
+
 class TlsTransport : public Transport {
  public:
   TlsTransport(SSL* ssl, int fd) : ssl_(ssl), fd_(fd) {}
   ~TlsTransport() override { SSL_free(ssl_); }
+
+  // Counts what the peer's records cost (TakeOverheadBytes), and ends the
+  // reading when it sends handshake messages too fast. Before the handshake.
+  void CountIncoming() EXCLUDES(lock_) {
+    MutexLock lock(lock_);
+    SSL_set_msg_callback(ssl_, IncomingRecords::Count);
+    SSL_set_msg_callback_arg(ssl_, &incoming_);
+  }
+  void Established() EXCLUDES(lock_) {
+    MutexLock lock(lock_);
+    incoming_.Established();
+  }
 
   ssize_t Send(const iovec* parts, size_t count) override EXCLUDES(lock_) {
     MutexLock lock(lock_);
@@ -174,7 +242,15 @@ class TlsTransport : public Transport {
         errno = 0;
         const int result = SSL_read_ex(ssl_, buffer, size, &received);
         awaitingSocket_ = result != 1;
-        if (result == 1) return static_cast<ssize_t>(received);
+        if (incoming_.TooFast()) {
+          ERR_clear_error();
+          errno = EPROTO;
+          return -1;
+        }
+        if (result == 1) {
+          incoming_.Gave(received);
+          return static_cast<ssize_t>(received);
+        }
         const int error = SSL_get_error(ssl_, result);
         const int systemError = errno;
         ERR_clear_error();
@@ -182,6 +258,11 @@ class TlsTransport : public Transport {
           case SSL_ERROR_ZERO_RETURN:
             return 0;
           case SSL_ERROR_WANT_READ:
+            // Records that gave nothing are charged before more is read.
+            if (incoming_.Owed()) {
+              errno = EAGAIN;
+              return -1;
+            }
             break;
           case SSL_ERROR_WANT_WRITE:
             wanted = POLLOUT;
@@ -202,6 +283,11 @@ class TlsTransport : public Transport {
       pollfd ready{fd_, wanted, 0};
       if (poll(&ready, 1, -1) < 0 && errno != EINTR) return -1;
     }
+  }
+
+  size_t TakeOverheadBytes() override EXCLUDES(lock_) {
+    MutexLock lock(lock_);
+    return incoming_.TakeOverhead();
   }
 
   bool HasPending() override EXCLUDES(lock_) {
@@ -231,6 +317,7 @@ class TlsTransport : public Transport {
   std::string gathered_ GUARDED_BY(lock_);  // the writer's
   bool shutDown_ GUARDED_BY(lock_) = false;
   bool awaitingSocket_ GUARDED_BY(lock_) = false;  // the last read wanted bytes from the socket
+  IncomingRecords incoming_ GUARDED_BY(lock_);     // counted on the host's side only
 };
 
 // Runs the handshake to its end; throws TlsError with what went wrong.
@@ -346,6 +433,9 @@ KeyMismatch::KeyMismatch() : TlsError(std::string(kKeyMismatchText)) {}
 TlsHost::TlsHost(const HostKey& key) : context_(SSL_CTX_new(TLS_server_method())) {
   if (context_ == nullptr) throw TlsError(WithOpenSslReason("Could not set up TLS"));
   SetTls13Only(context_);
+  // A guest's records are taken from the socket as many as have come at
+  // once, not one read each: tiny records are cheap to send.
+  SSL_CTX_set_read_ahead(context_, 1);
   if (SSL_CTX_use_certificate(context_, key.certificate.get()) != 1 ||
       SSL_CTX_use_PrivateKey(context_, key.key.get()) != 1) {
     SSL_CTX_free(context_);
@@ -359,8 +449,10 @@ std::unique_ptr<Transport> TlsHost::Accept(int fd, TlsDeadline deadline) const {
   MakeNonBlocking(fd);
   SSL* ssl = NewSession(context_, fd);
   auto transport = std::make_unique<TlsTransport>(ssl, fd);
+  transport->CountIncoming();
   SSL_set_accept_state(ssl);
   Handshake(ssl, fd, deadline);
+  transport->Established();
   return transport;
 }
 

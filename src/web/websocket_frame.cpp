@@ -59,6 +59,13 @@ void FrameReader::StartPayload() {
   controlFilled_ = 0;
   inPayload_ = true;
   headerFilled_ = 0;
+  overhead_ += IsControl(opcode_) ? minimumFrameCost_ : minimumFrameCost_ - std::min(remaining_, minimumFrameCost_);
+}
+
+uint64_t FrameReader::TakeOverhead() {
+  const uint64_t overhead = overhead_;
+  overhead_ = 0;
+  return overhead;
 }
 
 FrameEvent FrameReader::Next(char* input, size_t size) {

@@ -68,9 +68,17 @@ struct FrameEvent {
 
 class FrameReader {
  public:
+  // minimumFrameCost: what each frame costs at least, for TakeOverhead.
+  explicit FrameReader(uint64_t minimumFrameCost = 0) : minimumFrameCost_(minimumFrameCost) {}
+
   // Reads the front of input; the caller passes the rest again until
   // kNeedMore. After kFail every call fails the same way.
   FrameEvent Next(char* input, size_t size);
+
+  // What the frames whose header was read since the last call cost beyond
+  // the data they carry: a control frame the whole minimum (none of it is
+  // data), a data frame what its payload falls short of the minimum.
+  uint64_t TakeOverhead();
 
  private:
   FrameEvent Fail(uint16_t code, size_t consumed);
@@ -92,6 +100,8 @@ class FrameReader {
   std::array<char, 125> control_{};
   size_t controlFilled_ = 0;
   uint16_t failure_ = 0;
+  const uint64_t minimumFrameCost_;
+  uint64_t overhead_ = 0;
 };
 
 // Writes the header of an unfragmented, unmasked frame; returns its size.

@@ -144,6 +144,17 @@ TEST(InputPaceTest, AWaitForBytesChargesNoLine) {
   EXPECT_EQ(pace.Take(kStart + milliseconds(10), 1), Clock::duration::zero());
 }
 
+TEST(InputPaceTest, BytesThatAreNoLineTakeOnlyTheByteAllowance) {
+  InputPace pace(1, 1, 1000, 1000);  // one line, then one a second; 1,000 bytes at once
+  EXPECT_EQ(pace.Take(kStart, 10), Clock::duration::zero());
+  // The line allowance is used up: overhead still passes, and waits only
+  // for bytes.
+  EXPECT_EQ(pace.Take(kStart, 500, 0), Clock::duration::zero());
+  EXPECT_EQ(pace.Take(kStart, 490, 0), Clock::duration::zero());
+  EXPECT_GT(pace.Take(kStart, 1, 0), Clock::duration::zero());
+  EXPECT_LE(pace.Take(kStart, 1, 0), milliseconds(1)) << "one byte's wait, not a line's";
+}
+
 }  // namespace
 }  // namespace yoriba
 

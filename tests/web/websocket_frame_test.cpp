@@ -114,6 +114,47 @@ TEST(FrameReaderTest, StreamsAndEventsInEveryPieceSize) {
   }
 }
 
+TEST(FrameReaderTest, EachFrameCostsAtLeastTheMinimum) {
+  struct Case {
+    const char* name;
+    std::string stream;
+    uint64_t overhead;
+  };
+  const Case cases[] = {
+      {"a frame over the minimum", Binary(std::string(300, 'a')), 0},
+      {"a frame at the minimum", Binary(std::string(256, 'a')), 0},
+      {"a one-byte frame", Binary("x"), 255},
+      {"an empty frame", Binary(""), 256},
+      {"a ping", ClientFrame(0x89, "p"), 256},
+      {"a pong of the longest", ClientFrame(0x8A, std::string(125, 'p')), 256},
+      {"a line in fragments around a ping", ClientFrame(0x02, "ab") + ClientFrame(0x89, "p") + ClientFrame(0x80, "cd"),
+       254 + 256 + 254},
+  };
+  for (const Case& c : cases) {
+    for (const size_t piece : {size_t{1}, c.stream.size()}) {
+      FrameReader reader(256);
+      std::string stream = c.stream;
+      for (size_t start = 0; start < stream.size(); start += piece) {
+        char* input = stream.data() + start;
+        size_t size = std::min(piece, stream.size() - start);
+        FrameEvent event;
+        do {
+          event = reader.Next(input, size);
+          input += event.consumed;
+          size -= event.consumed;
+        } while (event.kind != FrameEvent::Kind::kNeedMore);
+      }
+      EXPECT_EQ(reader.TakeOverhead(), c.overhead) << c.name << " in pieces of " << piece;
+      EXPECT_EQ(reader.TakeOverhead(), 0u) << c.name << ": taken once";
+    }
+  }
+  // Without a minimum nothing is overhead.
+  FrameReader free;
+  std::string ping = ClientFrame(0x89, "p");
+  free.Next(ping.data(), ping.size());
+  EXPECT_EQ(free.TakeOverhead(), 0u);
+}
+
 TEST(FrameReaderTest, StaysFailed) {
   FrameReader reader;
   std::string text = ClientFrame(0x81, "x");

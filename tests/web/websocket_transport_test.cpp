@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <future>
 #include <string>
 #include <thread>
 
@@ -80,9 +81,29 @@ TEST_F(WebSocketTransportTest, ReadsTheBytesOfBinaryMessagesWhateverTheirCuts) {
   }
   EXPECT_EQ(received, "gsOCqIKk\r\nYQ==\r\n");
   EXPECT_EQ(ReadExactly(guest_, 4), "\x8a\x02hi") << "the ping is answered with its payload";
-  EXPECT_EQ(transport.TakeControlBytes(), 8u);
+  // Each frame costs at least the minimum: the ping all of it, the others
+  // what their data fell short of it.
+  EXPECT_EQ(transport.TakeOverheadBytes(), 4 * kMinimumRecordCost - 16);
   EXPECT_EQ(transport.Receive(buffer, sizeof buffer, true), -1) << "nothing more has come";
   EXPECT_EQ(errno, EAGAIN);
+}
+
+// A waiting receive that took only frames without data returns, so that
+// the connection charges them before it reads on.
+TEST_F(WebSocketTransportTest, FramesWithoutDataAreChargedBeforeMoreIsRead) {
+  WebSocketTransport transport(host_);
+  Guest(Masked(0x89, "a") + Masked(0x8A, "b") + Masked(0x82, ""));
+  auto received = std::async(std::launch::async, [&] {
+    char buffer[256];
+    const ssize_t got = transport.Receive(buffer, sizeof buffer, false);
+    return std::pair(got, errno);
+  });
+  if (received.wait_for(test::kWait) != std::future_status::ready) {
+    Guest(Masked(0x82, "x"));  // lets the receive end
+    FAIL() << "the receive waited for data";
+  }
+  EXPECT_EQ(received.get(), (std::pair<ssize_t, int>(-1, EAGAIN)));
+  EXPECT_EQ(transport.TakeOverheadBytes(), 3 * kMinimumRecordCost);
 }
 
 TEST_F(WebSocketTransportTest, EachSendIsOneBinaryFrame) {
