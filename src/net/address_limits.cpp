@@ -17,7 +17,7 @@ InputPace::InputPace(int linesPerSecond, int lineBurst, int bytesPerSecond, int 
     : lines_(linesPerSecond, lineBurst),
       bytes_(bytesPerSecond, byteBurst),
       room_(std::move(room)),
-      speaker_(room_ ? room_->NewSpeaker() : 0),
+      speaker_(room_ && (linesPerSecond > 0 || bytesPerSecond > 0) ? room_->NewSpeaker() : 0),
       roomLines_(room_ ? RoomShare(linesPerSecond, room_->Budget().linesPerSecond) : 0,
                  room_ ? room_->Budget().lineBurst : 1),
       roomBytes_(room_ ? RoomShare(bytesPerSecond, room_->Budget().bytesPerSecond) : 0,
@@ -28,7 +28,7 @@ InputPace::Clock::duration InputPace::Take(Clock::time_point now, size_t bytes, 
   if (room_) {
     // Reading less is how the room keeps within what the writers deliver.
     if (room_->WritersBehind(now)) return RoomInput::kBehindLook;
-    speaking = room_->Speaking(speaker_, now);
+    if (speaker_ != 0) speaking = room_->Speaking(speaker_, now);
   }
   MutexLock lock(lock_);
   // No allowance is charged unless all let the lines through; bytes that

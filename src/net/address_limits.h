@@ -50,7 +50,7 @@ class InputPace {
   // for every address speaking, so that the address gets its equal part of
   // the room's rate and burst.
   const std::shared_ptr<RoomInput> room_;
-  const uint64_t speaker_ = 0;
+  const uint64_t speaker_ = 0;  // 0: unpaced, it shares no budget and is not counted
   LinePacer roomLines_ GUARDED_BY(lock_);
   LinePacer roomBytes_ GUARDED_BY(lock_);
 };
