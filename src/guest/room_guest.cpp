@@ -10,6 +10,7 @@
 #include "guest/guest_view.h"
 #include "guest/message_limit.h"
 #include "guest/received_text.h"
+#include "guest/room_closing.h"
 #include "guest/tick_changes.h"
 #include "net/tcp_client.h"
 #include "protocol/chat_entry.h"
@@ -57,7 +58,11 @@ struct RoomGuest::Impl {
         // that ended has run its disconnect handling by now.
         if (!client.Connected()) return;
       }
-      if (line) ActOnReceivedText(Decoded(*line), changes);
+      if (line) {
+        const std::string text = Decoded(*line);
+        roomClosing = roomClosing || SaysRoomClosed(text);
+        ActOnReceivedText(text, changes);
+      }
       elapsed = clock() - started;
     } while (elapsed < kTickBudget);
   }
@@ -92,6 +97,8 @@ struct RoomGuest::Impl {
   ErrorBoxPace boxPace{[this] { return clock(); }};
   bool polling = false;
   bool leaving = false;  // Disconnect is closing the connection
+  // The room said it is closing: its end is no lost connection.
+  bool roomClosing = false;
 };
 
 RefusedByRoom::RefusedByRoom(std::string reason)
@@ -139,6 +146,7 @@ void RoomGuest::Connect(const std::string& host, int32_t port, const std::string
     };
   }
   if (Trim(host).empty()) throw NoHostAddress();
+  impl_->roomClosing = false;
   try {
     impl_->client.Connect();
   } catch (const LineInsteadOfTls& answer) {
@@ -147,6 +155,8 @@ void RoomGuest::Connect(const std::string& host, int32_t port, const std::string
 }
 
 bool RoomGuest::Connected() { return impl_->client.Connected(); }
+
+ConnectionEnds RoomGuest::Ends() const { return impl_->client.Ends(); }
 
 void RoomGuest::Disconnect() {
   impl_->leaving = true;
@@ -205,7 +215,7 @@ void RoomGuest::TCPClDisconnected() {
   impl_->changes.Show();
   impl_->view.SetJoinedMark(impl_->client.Connected());
   impl_->view.ReplaceNicknames({});
-  if (!impl_->leaving) impl_->view.ConnectionLost();
+  if (!impl_->leaving && !impl_->roomClosing) impl_->view.ConnectionLost();
 }
 
 }  // namespace yoriba

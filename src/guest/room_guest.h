@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "net/connection_ends.h"
+
 namespace yoriba {
 
 class GuestView;
@@ -61,6 +63,10 @@ class RoomGuest {
   // Closes the connection and runs the disconnect handling; the view hears
   // of no lost connection, since the user left.
   void Disconnect();
+
+  // Both ends of the connection while connected, so that a room on this
+  // machine can tell it from every other connection.
+  ConnectionEnds Ends() const;
 
   // Trims, encodes and writes one line; nothing when not connected or when
   // the trimmed text is empty. Write errors reach the caller.

@@ -46,12 +46,13 @@ std::unique_ptr<RoomHost::Impl::GuestSession> RoomHost::Impl::TCPSvConnect(Serve
   {
     MutexLock lock(rosterLock);
     Clients.List(*guest->client, *place);
+    ClaimIfOwn(*guest->client);
     id = guest->client->Id;
   }
   // A ban made since the accept did not find this guest; a ban made from
   // now on will.
   if (bans.Holds(guest->client->PeerSocket)) {
-    KickWhere([id](const TSimpleClient& client) { return client.Id == id; });
+    KickWhere([id](const TSimpleClient& client) { return client.Id == id; }, kBannedNotice);
   }
   return guest;
 }

@@ -80,7 +80,7 @@ bool RoomHost::Impl::RosterEmpty() const {
 }
 bool RoomHost::Impl::StopHosting() {
   if (!RosterEmpty() && TCPSv.Active() && !callbacks.confirm(kStopHostingQuestion)) return false;
-  TCPSv.SwitchOff();
+  TCPSv.SwitchOff(HostLine(kRoomClosed));
   return true;
 }
 
@@ -192,7 +192,8 @@ std::vector<RoomHost::Guest> RoomHost::Guests() const {
   std::vector<Guest> guests;
   MutexLock lock(impl_->rosterLock);
   for (const TSimpleClient* client : impl_->Clients.Entries()) {
-    guests.push_back({client->Id, client->Name, client->Peer, client->Connection->Encrypted(), client->Connection->Web()});
+    guests.push_back({client->Id, client->Name, client->Peer, client->Connection->Encrypted(),
+                      client->Connection->Web(), client->Own});
   }
   return guests;
 }

@@ -16,8 +16,10 @@
 // that it cannot empty, lock or flood the room.
 //
 // The host may remove a guest (kick) and refuse its address, or a range
-// of addresses, from then on (ban); a removed guest departs like any other,
-// after a line that tells the room why.
+// of addresses, from then on (ban); a removed guest is told so alone, then
+// departs like any other, after a line that tells the room why. The host
+// window's own guest is known by its connection and never removed.
+// A room stopped on purpose says so to everyone before it closes.
 //
 // The stroke pieces relayed since the last clear (BoardHistory) go to each
 // guest right after its own arrival and roster; a clear is announced with
@@ -33,6 +35,7 @@
 #include <vector>
 
 #include "host/ban_range.h"
+#include "net/connection_ends.h"
 #include "net/room_limits.h"
 
 namespace yoriba {
@@ -61,7 +64,8 @@ class RoomHost {
   void Start(int32_t port, std::string_view address, std::string_view tokenKey);
 
   // Asks first while guests are listed and the listener is active; false
-  // when the answer is not OK. Throws "Terminate Thread Timeout" when the
+  // when the answer is not OK. Every connection is told the room closes
+  // (kRoomClosed, in the host voice) before it is closed. Throws "Terminate Thread Timeout" when the
   // connections do not end within 5 seconds.
   bool StopHosting();
 
@@ -77,21 +81,28 @@ class RoomHost {
     std::string address;  // the guest's own address, "192.0.2.7" or "2001:db8::7"
     bool encrypted = false;  // speaks TLS
     bool web = false;        // came from a web browser
+    bool own = false;        // the host window's own guest: not to be removed
     friend bool operator==(const Guest&, const Guest&) = default;
   };
   // In roster order.
   std::vector<Guest> Guests() const;
-  // Ends the guest's connection; it departs like any other, after a line
-  // in the host voice that says it was kicked. False when it is no longer
-  // listed.
+  // Tells the guest alone it was kicked (kKickedNotice) and ends its
+  // connection once that has gone out; it departs like any other, after a
+  // line in the host voice that says it was kicked. False when it is no
+  // longer listed, or is the host window's own.
   bool Kick(uint64_t id);
-  // Kicks the guest and refuses its address (for an IPv6 guest its /64)
-  // until the room stops; every other guest from there goes too. False
-  // when it is no longer listed.
+  // Refuses the guest's address (for an IPv6 guest its /64) until the room
+  // stops, and ends every guest from there as a kick does, each told
+  // kBannedNotice; the host window's own guest stays. False when it is no
+  // longer listed, or is the host window's own.
   bool Ban(uint64_t id);
   // The ranges of the operator's ban file, in place of those given before;
-  // they outlive a stop. Guests connected from them are kicked.
+  // they outlive a stop. Guests connected from them are ended as by Ban.
   void SetFileBans(std::vector<BanRange> ranges);
+  // The connection with these ends (the guest's view of them) is the host
+  // window's own guest: listed now or once it arrives, it is never kicked
+  // or ended by a ban. One at a time: this takes the place of the last.
+  void SpareOwnGuest(const ConnectionEnds& ends);
 
   void AddDebugLine(std::string_view message);
   // The debug line Address:<token> that publishes the room at address and

@@ -77,7 +77,12 @@ struct RoomHost::Impl {
 
   // room_removal.cpp
   bool RefusesBanned(const sockaddr_storage& peer);
-  size_t KickWhere(const std::function<bool(const TSimpleClient&)>& match) EXCLUDES(rosterLock);
+  // Ends the listed guests that match, but for the host window's own, each
+  // told notice first; how many.
+  size_t KickWhere(const std::function<bool(const TSimpleClient&)>& match, std::string_view notice)
+      EXCLUDES(rosterLock);
+  // Marks entry the host window's own if its connection has ownGuest's ends.
+  void ClaimIfOwn(TSimpleClient& entry) REQUIRES(rosterLock);
 
   const Callbacks callbacks;
   int32_t ListenPort = 0;  // the switching (user-interface) thread's own
@@ -101,6 +106,8 @@ struct RoomHost::Impl {
   // and the board lock).
   mutable Mutex rosterLock;
   RosterBook Clients GUARDED_BY(rosterLock);
+  // The ends of the host window's own guest while none listed has them.
+  ConnectionEnds ownGuest GUARDED_BY(rosterLock);
 
   // Sends rosters in the order they were built, at most one an interval
   // under churn; its send lock is taken before the roster lock or the

@@ -20,6 +20,7 @@ class TSimpleClient {
   std::string Peer;               // the guest's own address, "192.0.2.7" or "2001:db8::7"
   sockaddr_storage PeerSocket{};  // the same as a socket address
   bool Kicked = false;            // ended by the host; guarded by the roster lock like Name
+  bool Own = false;               // the host window's own guest, never kicked; likewise
   bool Rostered = false;          // named in a roster that went out; guarded likewise
 };
 

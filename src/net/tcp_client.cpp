@@ -161,6 +161,8 @@ bool TcpClient::Connected() {
   return false;
 }
 
+ConnectionEnds TcpClient::Ends() const { return impl_->fd < 0 ? ConnectionEnds{} : GuestSideEnds(impl_->fd); }
+
 void TcpClient::Disconnect() {
   if (impl_->fd < 0) return;
   impl_->CloseSocket();

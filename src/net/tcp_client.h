@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "net/connection_ends.h"
 #include "net/transport.h"
 
 namespace yoriba {
@@ -54,6 +55,9 @@ class TcpClient {
   // OnDisconnected) and for a line over the limit, which is dropped so that
   // the next read goes on with the following line.
   std::optional<std::string> ReadLine(int timeoutMs);
+
+  // Both ends of the open connection; AF_UNSPEC ones when not connected.
+  ConnectionEnds Ends() const;
 
   // Sends text followed by CR LF, whole. Throws SocketError when not
   // connected or on a socket error.

@@ -197,9 +197,10 @@ void TcpServer::SwitchOn() {
   active_.store(true);
 }
 
-void TcpServer::SwitchOff() {
+void TcpServer::SwitchOff(std::string_view lastLine) {
   if (!active_.load()) return;
   StopAccepting();
+  if (!lastLine.empty()) SayLastLine(lastLine);
   {
     MutexLock lock(connectionsLock_);
     for (const std::shared_ptr<ServerConnection>& connection : connections_) connection->Close();
@@ -218,6 +219,23 @@ void TcpServer::SwitchOff() {
   if (!emptied) throw SocketError("Terminate Thread Timeout");
   JoinFinishedThreads();
   active_.store(false);
+}
+
+void TcpServer::SayLastLine(std::string_view line) {
+  MutexLock lock(connectionsLock_);
+  log_.Append(line);
+  const uint64_t end = log_.End();
+  for (const std::shared_ptr<ServerConnection>& connection : connections_) {
+    // Its thread leaves, and it departs, once the line is out; whatever is
+    // written to all after it reaches nobody.
+    connection->Stop();
+    if (connection->Open()) connection->Outbox().CloseAt(end);
+  }
+  for (const std::unique_ptr<ConnectionWriter>& writer : writers_) writer->Tell();
+  const auto giveUpAt = std::chrono::steady_clock::now() + std::min(kLastLineTime, stopTimeout_);
+  while (!connections_.empty()) {
+    if (!connectionLeft_.WaitUntil(connectionsLock_, giveUpAt)) break;
+  }
 }
 
 void TcpServer::StopAccepting() {

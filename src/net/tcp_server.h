@@ -139,7 +139,12 @@ class TcpServer {
   // SocketError("Terminate Thread Timeout") and stays active without
   // accepting; switching off again repeats the stop. Nothing happens while
   // inactive.
-  void SwitchOff() EXCLUDES(connectionsLock_, addressLock_);
+  //
+  // With a last line, every listed connection is first sent it (after
+  // everything written to it before) and closed once it has gone out;
+  // those it has not reached within kLastLineTime (or the stop timeout,
+  // if shorter) are closed as above.
+  void SwitchOff(std::string_view lastLine = {}) EXCLUDES(connectionsLock_, addressLock_);
 
   // True from a successful switch-on until a stop procedure completes.
   bool Active() const { return active_.load(); }
@@ -220,6 +225,9 @@ class TcpServer {
   bool TakeFirstByte(ServerConnection& connection) EXCLUDES(connectionsLock_, addressLock_);
   void Release(const std::shared_ptr<ServerConnection>& connection) EXCLUDES(connectionsLock_, addressLock_);
   void StopAccepting();
+  // The last line of SwitchOff: sent to all, each connection closed after it.
+  void SayLastLine(std::string_view line) EXCLUDES(connectionsLock_);
+  static constexpr std::chrono::milliseconds kLastLineTime{1000};
   void JoinFinishedThreads() EXCLUDES(connectionsLock_, addressLock_);
   void EndTooFarBehind(ServerConnection& connection) REQUIRES(connectionsLock_);
   // The send-queue limit counts against a receiver's own slowness: the

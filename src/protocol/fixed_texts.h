@@ -19,6 +19,11 @@ extern const std::string_view kConnectingTooFast;   // 接続が速すぎます�
 extern const std::string_view kAccessBanned;        // アクセス禁止です（´・ω・｀)
 // After the name of a guest the host removed.
 extern const std::string_view kKickedSuffix;     // "さんはｷｯｸされました"
+// Said to a guest alone just before the host ends its connection.
+extern const std::string_view kKickedNotice;     // ｷｯｸされました
+extern const std::string_view kBannedNotice;     // ｱｸｾｽ禁止になりました
+// Said to everyone just before the host closes the room on purpose.
+extern const std::string_view kRoomClosed;       // ｽﾚが閉じられました
 // Said to a plain connection where the room takes TLS only.
 extern const std::string_view kEncryptionRequired;  // 暗号化した接続でどうぞ（´・ω・｀)
 extern const std::string_view kClearedSuffix;    // "さんがﾎﾜｲﾄﾎﾞｰﾄﾞをあぼんしました"

@@ -8,6 +8,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "host/ban_range.h"
 #include "ui/screen_text.h"
 #include "ui/texts.h"
@@ -24,9 +26,13 @@ QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
 // %1 the address, %2 the names of every listed guest there.
 constexpr const char* kKickQuestion = "%1 (%2) をｷｯｸしますか？";
 constexpr const char* kBanQuestion = "%1 をｱｸｾｽ禁止にしますか？ このｱﾄﾞﾚｽから入っている人はみんな切られます: %2";
+// Added when the host window's own guest is there too; %1 its name.
+constexpr const char* kBanSparesOwn = "（ｼﾞｻｸｼﾞｴﾝの %1 は切られません）";
+// After the address of the host window's own guest in the list.
+constexpr const char* kOwnGuestMark = "（ｼﾞｻｸｼﾞｴﾝ）";
 
-// The listed guests that a ban of guest's address ends: those of its IPv4
-// address, or of its IPv6 /64.
+// The listed guests that a ban of guest's address reaches: those of its
+// IPv4 address, or of its IPv6 /64.
 std::vector<RoomHost::Guest> SharingAddress(const std::vector<RoomHost::Guest>& guests, const RoomHost::Guest& guest) {
   const std::optional<BanRange> range = BanRange::Parse(guest.address);
   std::vector<RoomHost::Guest> sharing;
@@ -36,9 +42,10 @@ std::vector<RoomHost::Guest> SharingAddress(const std::vector<RoomHost::Guest>& 
   return sharing;
 }
 
-std::optional<RoomHost::Guest> Listed(const RoomHost& host, uint64_t id) {
+// The listed guest id, unless it is the host window's own.
+std::optional<RoomHost::Guest> Removable(const RoomHost& host, uint64_t id) {
   for (const RoomHost::Guest& guest : host.Guests()) {
-    if (guest.id == id) return guest;
+    if (guest.id == id) return guest.own ? std::nullopt : std::optional(guest);
   }
   return std::nullopt;
 }
@@ -46,7 +53,7 @@ std::optional<RoomHost::Guest> Listed(const RoomHost& host, uint64_t id) {
 }  // namespace
 
 void KickAsking(RoomHost& host, uint64_t id, const RemovalQuestion& ask) {
-  const std::optional<RoomHost::Guest> guest = Listed(host, id);
+  const std::optional<RoomHost::Guest> guest = Removable(host, id);
   if (!guest) return;
   if (ask(Text(kKickQuestion).arg(ChatText(guest->name), QString::fromStdString(guest->address)))) {
     host.Kick(id);
@@ -54,11 +61,19 @@ void KickAsking(RoomHost& host, uint64_t id, const RemovalQuestion& ask) {
 }
 
 void BanAsking(RoomHost& host, uint64_t id, const RemovalQuestion& ask) {
-  const std::optional<RoomHost::Guest> guest = Listed(host, id);
+  const std::optional<RoomHost::Guest> guest = Removable(host, id);
   if (!guest) return;
   QStringList names;
-  for (const RoomHost::Guest& ended : SharingAddress(host.Guests(), *guest)) names << ChatText(ended.name);
-  if (ask(Text(kBanQuestion).arg(QString::fromStdString(guest->address), names.join(QStringLiteral("、"))))) {
+  QString spared;
+  for (const RoomHost::Guest& reached : SharingAddress(host.Guests(), *guest)) {
+    if (reached.own) {
+      spared = Text(kBanSparesOwn).arg(ChatText(reached.name));
+    } else {
+      names << ChatText(reached.name);
+    }
+  }
+  if (ask(Text(kBanQuestion).arg(QString::fromStdString(guest->address), names.join(QStringLiteral("、"))) +
+          spared)) {
     host.Ban(id);
   }
 }
@@ -112,6 +127,7 @@ void GuestListDialog::Refresh() {
   for (const RoomHost::Guest& guest : guests) {
     QString address = QString::fromStdString(guest.address);
     if (guest.web) address += Text(ui_texts::kGuestFromBrowser);
+    if (guest.own) address += Text(kOwnGuestMark);
     auto* item = new QTreeWidgetItem(GuestView, {ChatText(guest.name), address,
                                                  guest.encrypted ? Text(ui_texts::kGuestEncrypted) : QString()});
     item->setData(0, kIdRole, QVariant::fromValue<qulonglong>(guest.id));
@@ -138,13 +154,21 @@ std::optional<uint64_t> GuestListDialog::SelectedGuest() const {
   return selected.front()->data(0, kIdRole).toULongLong();
 }
 
+bool GuestListDialog::SelectedIsOwn() const {
+  const std::optional<uint64_t> selected = SelectedGuest();
+  return std::any_of(shown_.begin(), shown_.end(),
+                     [&selected](const RoomHost::Guest& guest) { return guest.id == selected && guest.own; });
+}
+
+// The host window's own guest offers no way to remove it.
 void GuestListDialog::EnableButtons() {
-  const bool any = SelectedGuest().has_value();
-  KickButton->setEnabled(any);
-  BanButton->setEnabled(any);
+  const bool removable = SelectedGuest().has_value() && !SelectedIsOwn();
+  KickButton->setEnabled(removable);
+  BanButton->setEnabled(removable);
 }
 
 void AddGuestRemovalActions(QMenu& menu, RoomHost& host, uint64_t id, const RemovalQuestion& ask) {
+  if (!Removable(host, id)) return;
   QObject::connect(menu.addAction(Text(ui_texts::kKickButton)), &QAction::triggered, &menu,
                    [&host, id, ask] { KickAsking(host, id, ask); });
   QObject::connect(menu.addAction(Text(ui_texts::kBanButton)), &QAction::triggered, &menu,

@@ -4,7 +4,8 @@
 // joined its room: each guest's listed name and its own address, and the
 // two ways of removing one, "ｷｯｸ" (its connection ends now) and "ｱｸｾｽ禁止"
 // (kicked, and its address, for an IPv6 guest its /64, refused while the
-// room is open). Not modal: the room goes on while it is open. It follows
+// room is open). The host window's own guest is marked and offers neither:
+// a ban of its address spares it. Not modal: the room goes on while it is open. It follows
 // arrivals and departures by reading the host's list a few times a second
 // while shown, keeping the selected guest selected.
 
@@ -47,6 +48,7 @@ class GuestListDialog : public QDialog {
 
  private:
   std::optional<uint64_t> SelectedGuest() const;
+  bool SelectedIsOwn() const;
   void EnableButtons();
 
   RoomHost& host_;
@@ -56,12 +58,15 @@ class GuestListDialog : public QDialog {
 };
 
 // Adds "ｷｯｸ" and "ｱｸｾｽ禁止" for the guest id to menu; each asks first.
+// Never for the host window's own guest.
 void AddGuestRemovalActions(QMenu& menu, RoomHost& host, uint64_t id, const RemovalQuestion& ask);
 
-// Kicks the guest id once ask says OK to a question that names it.
+// Kicks the guest id once ask says OK to a question that names it; never
+// asks about the host window's own guest.
 void KickAsking(RoomHost& host, uint64_t id, const RemovalQuestion& ask);
 // Bans the guest id's address once ask says OK to a question that names
-// every listed guest a ban of that address ends.
+// every listed guest a ban of that address ends, and the host window's own
+// guest there as spared.
 void BanAsking(RoomHost& host, uint64_t id, const RemovalQuestion& ask);
 
 }  // namespace yoriba

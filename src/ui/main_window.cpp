@@ -278,6 +278,7 @@ void TForm1::LoginUsrContextMenu(const QPoint& position) {
   // that is. A guest still logging in has no name to pick it by.
   for (const RoomHost::Guest& guest : host_->Guests()) {
     if (guest.name == kLoggingIn || ChatText(guest.name) != item->text()) continue;
+    if (guest.own) return;  // the window's own guest is never removed
     QMenu menu(this);
     AddGuestRemovalActions(menu, *host_, guest.id, confirm_);
     menu.exec(LoginUsr->viewport()->mapToGlobal(position));
@@ -320,6 +321,9 @@ void TForm1::JoinFromDialog() {
   guest_->Nickname = form3_->GetNickname();
   const TokenTarget target = ReadTokenField(form3_->GetToken(), tokenKey_);
   guest_->Connect(target.host, target.port, target.fingerprint);
+  // A token may lead to this window's own room too: known there by the
+  // connection's ends, which match nothing elsewhere.
+  host_->SpareOwnGuest(guest_->Ends());
   joinedOwnRoom_ = false;
   // The divider follows only a connection that is up: a join that fails
   // adds nothing, and the log keeps everything either way.
@@ -331,6 +335,7 @@ void TForm1::JoinOwnRoom() {
   guest_->Nickname = form3_->GetNickname();
   // Over TLS too when the room has it: it may take nothing else.
   guest_->Connect("localhost", host_->BoundPort(), host_->TlsFingerprint());
+  host_->SpareOwnGuest(guest_->Ends());  // never removed from its own room
   joinedOwnRoom_ = true;
   StartRoomInLog(ui_texts::kJoinedDivider, RoomAddressText("localhost", host_->BoundPort()));
   SetJoinedMark(guest_->Connected());

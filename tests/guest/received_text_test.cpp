@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "guest/room_closing.h"
 #include "guest/tick_changes.h"
+#include "protocol/fixed_texts.h"
 #include "support/recording_view.h"
 
 namespace yoriba {
@@ -64,6 +66,32 @@ TEST(ReceivedText, DrawingErrorReachesTheCaller) {
   TickChanges changes(view);
   view.drawError = "'' is not a valid integer value";
   EXPECT_THROW(ActOnReceivedText("@DRAW:", changes), std::runtime_error);
+}
+
+// Only the room itself can say it closes: an entry in the host voice with
+// that text alone.
+TEST(ReceivedText, TheRoomsClosingIsItsOwnEntryOnly) {
+  const std::string colon = "\x81\x46";  // ：
+  const std::string voice(kHostVoice);
+  const std::string closed(kRoomClosed);
+  struct Case {
+    const char* name;
+    std::string text;
+    bool closing;
+  };
+  const Case cases[] = {
+      {"the room's entry", colon + voice + colon + "2024/01/02 3:04:05\r\n" + closed + "\r\n", true},
+      {"at midnight, the date alone", colon + voice + colon + "2024/01/02\r\n" + closed + "\r\n", true},
+      {"a guest saying it", colon + "Taro" + colon + "2024/01/02 3:04:05\r\n" + closed + "\r\n", false},
+      {"a guest named as the voice and more", colon + voice + colon + "x" + colon + "2024/01/02\r\n" + closed + "\r\n",
+       false},
+      {"more than the words", colon + voice + colon + "2024/01/02\r\n" + closed + "!\r\n", false},
+      {"another word of the room", colon + voice + colon + "2024/01/02\r\n" + std::string(kKickedNotice) + "\r\n",
+       false},
+      {"the words as plain text", closed, false},
+      {"as a control message", "@" + closed + ":", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SaysRoomClosed(c.text), c.closing) << c.name;
 }
 
 }  // namespace

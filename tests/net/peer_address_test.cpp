@@ -1,5 +1,7 @@
 #include "net/peer_address.h"
 
+#include "net/connection_ends.h"
+
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -80,6 +82,37 @@ TEST(PeerAddressTest, CountedUnitIsTheIpv4AddressOrTheIpv6Slash64) {
   sockaddr_storage unix{};
   unix.ss_family = AF_UNIX;
   EXPECT_EQ(PeerAddress::Of(unix), PeerAddress());
+}
+
+// The room knows its own window's guest by the ends of its connection:
+// the same address and port, whichever family the listener saw it in.
+TEST(PeerAddressTest, ConnectionEndsCompareByAddressAndPort) {
+  sockaddr_storage otherPort = Ipv4("127.0.0.1");
+  reinterpret_cast<sockaddr_in&>(otherPort).sin_port = htons(4001);
+  const sockaddr_storage unknown{};
+  struct Case {
+    const char* name;
+    sockaddr_storage one;
+    sockaddr_storage other;
+    bool same;
+  };
+  const Case cases[] = {
+      {"same IPv4 end", Ipv4("127.0.0.1"), Ipv4("127.0.0.1"), true},
+      {"IPv4 as a dual-stack listener sees it", Ipv4("127.0.0.1"), Ipv6("::ffff:127.0.0.1"), true},
+      {"same IPv6 end", Ipv6("2001:db8::7"), Ipv6("2001:db8::7"), true},
+      {"other port", Ipv4("127.0.0.1"), otherPort, false},
+      {"other address", Ipv4("127.0.0.1"), Ipv4("127.0.0.2"), false},
+      {"IPv4 is not the IPv6 address of its bytes", Ipv4("127.0.0.1"), Ipv6("::7f00:1"), false},
+      {"an end nobody could tell", unknown, unknown, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SameEnd(c.one, c.other), c.same) << c.name;
+    EXPECT_EQ(SameEnd(c.other, c.one), c.same) << c.name;
+  }
+  const ConnectionEnds ends{Ipv4("127.0.0.2"), Ipv4("127.0.0.1")};
+  EXPECT_TRUE(SameConnection(ends, {Ipv6("::ffff:127.0.0.2"), Ipv6("::ffff:127.0.0.1")}));
+  EXPECT_FALSE(SameConnection(ends, {Ipv4("127.0.0.2"), otherPort}));
+  EXPECT_FALSE(SameConnection(ends, {Ipv4("127.0.0.1"), Ipv4("127.0.0.2")}));
 }
 
 }  // namespace

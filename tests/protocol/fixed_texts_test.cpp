@@ -108,6 +108,16 @@ TEST(FixedTextsTest, KickedSuffix) {
   EXPECT_EQ(kKickedSuffix.size(), 19u);
 }
 
+TEST(FixedTextsTest, NoticesToOneGuestAndToTheClosedRoom) {
+  EXPECT_EQ(Cp932ToUtf8(kKickedNotice), "ｷｯｸされました");
+  EXPECT_EQ(kKickedNotice.size(), 13u);
+  EXPECT_EQ(kKickedSuffix.substr(6), kKickedNotice);
+  EXPECT_EQ(Cp932ToUtf8(kBannedNotice), "ｱｸｾｽ禁止になりました");
+  EXPECT_EQ(kBannedNotice.size(), 20u);
+  EXPECT_EQ(Cp932ToUtf8(kRoomClosed), "ｽﾚが閉じられました");
+  EXPECT_EQ(kRoomClosed.size(), 18u);
+}
+
 TEST(FixedTextsTest, CommandsAndPrefixes) {
   EXPECT_EQ(kClientsCommand, "CLIENTS");
   EXPECT_EQ(kDrawCommand, "DRAW");
