@@ -80,7 +80,8 @@ bool RoomHost::Impl::RosterEmpty() const {
 }
 bool RoomHost::Impl::StopHosting() {
   if (!RosterEmpty() && TCPSv.Active() && !callbacks.confirm(kStopHostingQuestion)) return false;
-  TCPSv.SwitchOff(HostLine(kRoomClosed));
+  // Said only where someone is listed to read it.
+  TCPSv.SwitchOff(RosterEmpty() ? std::string() : HostLine(kRoomClosed));
   return true;
 }
 

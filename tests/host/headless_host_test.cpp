@@ -178,7 +178,13 @@ TEST(HeadlessHostTest, HostsARoomPrintsDebugLinesAndStopsOnASignal) {
     ASSERT_TRUE(guest.ReadLine());  // arrival
     ASSERT_TRUE(guest.ReadLine());  // roster
 
+    // A stop on a signal is on purpose: the guest reads that the room
+    // closes, in the host voice, and nothing after it.
     host.Signal(signal);
+    const std::optional<std::string> closing = guest.ReadLine();
+    ASSERT_TRUE(closing);
+    EXPECT_TRUE(closing->starts_with("\x81\x46" + std::string(kHostVoice) + "\x81\x46")) << *closing;
+    EXPECT_TRUE(EndsWith(*closing, "\r\n" + std::string(kRoomClosed) + "\r\n")) << *closing;
     EXPECT_EQ(host.WaitForExit(), 0);
     int skipped = -1;
     EXPECT_TRUE(guest.WaitClosed(test::kWait, &skipped));

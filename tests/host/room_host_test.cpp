@@ -550,7 +550,9 @@ TEST_F(RoomHostTest, StoppingWithGuestsAsksAndADeclineChangesNothing) {
   ExpectEveryGuestReads({Entry("A", "still")});
 }
 
-TEST_F(RoomHostTest, ConfirmedStopClosesEveryConnectionBeforeAnyDeparture) {
+// Every connection, a guest still logging in included, reads that the
+// room closes, and nothing after it: no departure, no roster.
+TEST_F(RoomHostTest, ConfirmedStopTellsEveryConnectionTheRoomClosesThenClosesItBeforeAnyDeparture) {
   LogIn("A");
   LogIn("B");
   Arrive();
@@ -560,9 +562,10 @@ TEST_F(RoomHostTest, ConfirmedStopClosesEveryConnectionBeforeAnyDeparture) {
   EXPECT_FALSE(host->Active());
   EXPECT_TRUE(host->RosterNames().empty());
   for (auto& guest : guests) {
+    EXPECT_EQ(guest->ReadLine(), Entry(kHostVoice, kRoomClosed));
     int skipped = -1;
     EXPECT_TRUE(guest->WaitClosed(test::kWait, &skipped));
-    EXPECT_EQ(skipped, 0);  // no departure, no roster
+    EXPECT_EQ(skipped, 0);
   }
   EXPECT_TRUE(ConnectRefused(port));
 }
