@@ -1,8 +1,9 @@
 // Removing a guest from the window, with the real room host on real
 // sockets: the host's own list of guests ("参加者一覧…") with "ｷｯｸ" and
 // "ｱｸｾｽ禁止", and the same from a right-click on a name in the nickname
-// list while the window is joined to its own room. Other machines are other
-// loopback addresses.
+// list while the window is joined to its own room, and the room closed from
+// the menu. Other machines are other loopback addresses; 127.0.0.1 is this
+// machine, shared by its windows.
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -68,6 +69,18 @@ class GuestRemovalTest : public testing::Test {
       rows << item->text(0) + u' ' + item->text(1);
     }
     return rows;
+  }
+
+  // Expects removed to read lines to everyone, then notice, then its close.
+  static void ExpectToldAndClosed(TestClient& removed, std::string_view notice) {
+    std::optional<std::string> line;
+    do {
+      line = removed.ReadLine();
+    } while (line && EntryText(line) != notice);
+    EXPECT_EQ(EntryText(line), notice);
+    int skipped = -1;
+    EXPECT_TRUE(removed.WaitClosed(kWait, &skipped));
+    EXPECT_EQ(skipped, 0);
   }
 
   static void ClickRow(GuestListDialog& dialog, int row) {
@@ -206,6 +219,69 @@ TEST_F(GuestRemovalTest, NoRightClickMenuWhileJoinedToTheOwnRoomByAnotherWay) {
   auto guest = LogIn("127.0.0.2", "Guest");
   ASSERT_TRUE(WaitUntil([&] { return form1.LoginUsr->count() == 2; }));
   EXPECT_FALSE(RightClickName(1));
+}
+
+// The window joined to its own room and two more guests from its machine,
+// as other windows there would be: the list marks the window's own row and
+// offers nothing on it, nor does its name in the nickname list; the ban
+// question names the two and says the own guest stays; the ban ends the two,
+// each told why, and the window stays in its room.
+TEST_F(GuestRemovalTest, ABanOfTheHostsOwnAddressNamesTheOthersThereAndSparesTheWindowsOwnGuest) {
+  app.JoinFromMenu(QStringLiteral("Me"), QString(), FixedDialog::kYes);
+  ASSERT_TRUE(form1.Client1->isChecked());
+  ASSERT_TRUE(WaitUntil([&] { return form1.Host().RosterNames() == std::vector<std::string>{"Me"}; }));
+  auto b = LogIn("127.0.0.1", "B");
+  auto c = LogIn("127.0.0.1", "C");
+  GuestListDialog* list = OpenGuestList();
+  ASSERT_NE(list, nullptr);
+  const QString own = QString::fromUtf8("Me 127.0.0.1（ｼﾞｻｸｼﾞｴﾝ）");
+  EXPECT_TRUE(WaitUntil([&] { return Rows(*list) == QStringList{own, "B 127.0.0.1", "C 127.0.0.1"}; }))
+      << Rows(*list).join(u'|').toStdString();
+
+  ClickRow(*list, 0);
+  EXPECT_FALSE(list->KickButton->isEnabled());
+  EXPECT_FALSE(list->BanButton->isEnabled());
+  ASSERT_TRUE(WaitUntil([&] { return form1.LoginUsr->count() == 3; }));
+  EXPECT_FALSE(RightClickName(0));
+  EXPECT_TRUE(app.questions.empty());
+
+  ClickRow(*list, 1);
+  ASSERT_TRUE(list->BanButton->isEnabled());
+  QTest::mouseClick(list->BanButton, Qt::LeftButton);
+  EXPECT_EQ(app.questions, (std::vector<QString>{QString::fromUtf8(
+                               "127.0.0.1 をｱｸｾｽ禁止にしますか？ このｱﾄﾞﾚｽから入っている人はみんな切られます: "
+                               "B、C（ｼﾞｻｸｼﾞｴﾝの Me は切られません）")}));
+  ExpectToldAndClosed(*b, kBannedNotice);
+  ExpectToldAndClosed(*c, kBannedNotice);
+  EXPECT_TRUE(WaitUntil([&] { return Rows(*list) == QStringList{own}; }));
+  EXPECT_TRUE(WaitUntil([&] {
+    return form1.LoginUsr->count() == 1 && form1.MsgLog->toPlainText().contains(Screen("C" + std::string(kKickedSuffix)));
+  }));
+  EXPECT_TRUE(form1.Client1->isChecked());
+  // What the removed were told was for them alone.
+  EXPECT_FALSE(form1.MsgLog->toPlainText().contains(Screen(kBannedNotice)));
+  // Another window on this machine is a newcomer like any other.
+  auto another = Connect("127.0.0.1");
+  EXPECT_EQ(EntryText(another->ReadLine()), std::string(kAccessBanned));
+}
+
+// Closing the room from the menu: a plain guest reads that the room closes,
+// then its close; the window's own guest shows the same line and no lost
+// connection.
+TEST_F(GuestRemovalTest, ARoomClosedFromTheMenuIsReadAsClosedNotAsALostConnection) {
+  app.JoinFromMenu(QStringLiteral("Me"), QString(), FixedDialog::kYes);
+  ASSERT_TRUE(form1.Client1->isChecked());
+  auto guest = LogIn("127.0.0.2", "Guest");
+  ASSERT_TRUE(WaitUntil([&] { return form1.LoginUsr->count() == 2; }));
+
+  form1.Server1->trigger();
+  ASSERT_FALSE(form1.Server1->isChecked());
+  ExpectToldAndClosed(*guest, kRoomClosed);
+  EXPECT_TRUE(WaitUntil([&] { return !form1.Client1->isChecked(); }));
+  const QString log = form1.MsgLog->toPlainText();
+  EXPECT_TRUE(log.contains(Screen(kRoomClosed))) << log.toStdString();
+  EXPECT_FALSE(log.contains(QString::fromUtf8(ui_texts::kConnectionLostLine))) << log.toStdString();
+  EXPECT_EQ(form1.LoginUsr->count(), 0);
 }
 
 }  // namespace
