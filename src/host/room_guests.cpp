@@ -91,6 +91,9 @@ void RoomHost::Impl::LogIn(GuestSession& guest, const std::string& nickname) {
   {
     MutexLock lock(rosterLock);
     name = Clients.Name(*guest.client, nickname);
+    // One that waited unlisted was not there to be found when its ends
+    // were told.
+    ClaimIfOwn(*guest.client);
   }
   if (!name) {
     // It leaves like any connection that ends before its nickname: unseen.

@@ -81,7 +81,9 @@ struct RoomHost::Impl {
   // told notice first; how many.
   size_t KickWhere(const std::function<bool(const TSimpleClient&)>& match, std::string_view notice)
       EXCLUDES(rosterLock);
-  // Marks entry the host window's own if its connection has ownGuest's ends.
+  // Marks entry the host window's own if its connection has ownGuest's
+  // ends: when it is listed, and when it logs in (a guest that waited
+  // unlisted is not among those SpareOwnGuest looks at).
   void ClaimIfOwn(TSimpleClient& entry) REQUIRES(rosterLock);
 
   const Callbacks callbacks;
@@ -106,7 +108,7 @@ struct RoomHost::Impl {
   // and the board lock).
   mutable Mutex rosterLock;
   RosterBook Clients GUARDED_BY(rosterLock);
-  // The ends of the host window's own guest while none listed has them.
+  // The ends of the host window's own guest while no entry has them.
   ConnectionEnds ownGuest GUARDED_BY(rosterLock);
 
   // Sends rosters in the order they were built, at most one an interval

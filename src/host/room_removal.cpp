@@ -31,6 +31,7 @@ bool RoomHost::Impl::RefusesBanned(const sockaddr_storage& peer) {
 }
 
 void RoomHost::Impl::ClaimIfOwn(TSimpleClient& entry) {
+  if (ownGuest.guest.ss_family == AF_UNSPEC) return;
   // The listed connection is open, so its descriptor is its own.
   if (!SameConnection(RoomSideEnds(entry.Connection->Socket()), ownGuest)) return;
   entry.Own = true;

@@ -271,6 +271,7 @@ TEST_F(GuestRemovalTest, ABanOfTheHostsOwnAddressNamesTheOthersThereAndSparesThe
 TEST_F(GuestRemovalTest, ARoomClosedFromTheMenuIsReadAsClosedNotAsALostConnection) {
   app.JoinFromMenu(QStringLiteral("Me"), QString(), FixedDialog::kYes);
   ASSERT_TRUE(form1.Client1->isChecked());
+  ASSERT_TRUE(WaitUntil([&] { return form1.Host().RosterNames() == std::vector<std::string>{"Me"}; }));
   auto guest = LogIn("127.0.0.2", "Guest");
   ASSERT_TRUE(WaitUntil([&] { return form1.LoginUsr->count() == 2; }));
 
