@@ -226,8 +226,14 @@ void TcpServer::SayLastLine(std::string_view line) {
   log_.Append(line);
   const uint64_t end = log_.End();
   for (const std::shared_ptr<ServerConnection>& connection : connections_) {
-    // Its thread leaves, and it departs, once the line is out; whatever is
-    // written to all after it reaches nobody.
+    // One still held for its first bytes is no guest yet: it is closed
+    // with the rest, unsaid to. A guest's thread leaves, and it departs,
+    // once the line is out; whatever is written to all after it reaches
+    // nobody.
+    if (connection->Outbox().Held()) {
+      connection->Close();
+      continue;
+    }
     connection->Stop();
     if (connection->Open()) connection->Outbox().CloseAt(end);
   }

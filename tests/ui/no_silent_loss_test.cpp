@@ -79,8 +79,11 @@ TEST_F(NoSilentLossTest, RoomThatStopsIsToldAndWhatIsTypedAfterwardsStays) {
   QStringList lines = Lines(*form1.MsgLog);
   ASSERT_GE(lines.size(), 2);
   EXPECT_TRUE(lines.last().isEmpty());
-  EXPECT_TRUE(lines[lines.size() - 2].endsWith(QString::fromUtf8(" ホストとの接続が切れました")))
-      << form1.MsgLog->toPlainText().toStdString();
+  // Stopped on purpose: the room said so, and that is no lost connection.
+  while (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+  ASSERT_FALSE(lines.isEmpty());
+  EXPECT_EQ(lines.last(), QString::fromUtf8("ｽﾚが閉じられました")) << form1.MsgLog->toPlainText().toStdString();
+  EXPECT_FALSE(form1.MsgLog->toPlainText().contains(QString::fromUtf8("ホストとの接続が切れました")));
 
   TypeText(form1.SendMsg, QStringLiteral("anyone there?"));
   BoxSeen seen;
