@@ -58,8 +58,6 @@ class ConnectionOutbox {
   // Lets go of the hold; with dropTo, what waited (the log up to there and
   // the own lines) is dropped instead of sent.
   void Unhold(std::optional<uint64_t> dropTo) EXCLUDES(lock_);
-  // Held still: not yet told apart as a guest.
-  bool Held() const EXCLUDES(lock_);
   // Takes no more own lines and closes once sent up to the log's place at;
   // nothing when it was closing or closed already.
   void CloseAt(uint64_t at) EXCLUDES(lock_);
