@@ -176,7 +176,7 @@ const Attack kAttacks[] = {
        }
        PumpUntil(swarm, until);
      }},
-    {"150 addresses with 8 connections each that never log in", [](RoomLimits& limits) { limits.loginTimeout = 2s; },
+    {"150 addresses with 8 connections each that never log in", [](RoomLimits& limits) { limits.loginTimeout = 3s; },
      [](GuestSwarm& swarm, Clock::time_point until) {
        Arrive(swarm, 150, 8, [](size_t) { return std::string(); });
        PumpUntil(swarm, until);
@@ -221,10 +221,10 @@ TEST(HostCrowdTest, HonestGuestsAndANewcomerHoldAgainstManyAddresses) {
     second.StartSpeaking();
 
     const Clock::time_point started = Clock::now();
-    const Clock::time_point until = started + 5s;
+    const Clock::time_point until = started + 4s;
     double loginMs = -1;
     std::thread newcomer([&] {
-      std::this_thread::sleep_for(2500ms);
+      std::this_thread::sleep_for(2s);
       const Clock::time_point knocked = Clock::now();
       TestClient client(TestClient::From{"127.0.3.1"}, port);
       client.SendLine("Newcomer");
