@@ -2,12 +2,13 @@
 
 // The host's own list of the room's guests, whether or not this window has
 // joined its room: each guest's listed name and its own address, and the
-// two ways of removing one, "ｷｯｸ" (its connection ends now) and "ｱｸｾｽ禁止"
-// (kicked, and its address, for an IPv6 guest its /64, refused while the
-// room is open). The host window's own guest is marked and offers neither:
-// a ban of its address spares it. Not modal: the room goes on while it is open. It follows
-// arrivals and departures by reading the host's list a few times a second
-// while shown, keeping the selected guest selected.
+// two ways of removing one, each asked first: "ｷｯｸ" (told so, its
+// connection ends) and "ｱｸｾｽ禁止" (the same, and its address, for an IPv6
+// guest its /64, refused while the room is open). The host window's own
+// guest is marked and offers neither: a ban of its address spares it. Not
+// modal: the room goes on while it is open. It follows arrivals and
+// departures by reading the host's list a few times a second while shown,
+// keeping the selected guest selected.
 
 #include <QDialog>
 
