@@ -334,6 +334,17 @@ void Talk(const char* from, const char* name, uint16_t port, Clock::time_point e
     out.ended = true;
     return;
   }
+  // Its own arrival first: a login waits for the roster's pace, which is
+  // no echo's delay.
+  const Clock::time_point arrived = Clock::now() + 5s;
+  bool in = false;
+  while (!in && Clock::now() < arrived) {
+    Wait(peer.Fd(), POLLIN, 10);
+    if (!peer.Drain()) break;
+    while (const std::optional<std::string> line = peer.TakeLine()) {
+      if (line->find(name) != std::string::npos) in = true;
+    }
+  }
   int number = 0;
   std::deque<std::pair<std::string, Clock::time_point>> waiting;  // sent, echo not yet seen, in order
   Clock::time_point next = Clock::now();
@@ -477,7 +488,7 @@ int Run(const char* program, Mode mode, int seconds) {
               static_cast<double>(after.userNs - before.userNs) / 1e9,
               static_cast<double>(after.systemNs - before.systemNs) / 1e9, wall, static_cast<double>(peakKib) / 1024,
               hostThreads, hostDescriptors);
-  std::printf("attack: %llu %s sent, %llu connections set up, %llu ended by the host\n",
+  if (mode != Mode::kQuiet) std::printf("attack: %llu %s sent, %llu connections set up, %llu ended by the host\n",
               static_cast<unsigned long long>(counts.sent.load()),
               mode == Mode::kKeyUpdate ? "KeyUpdates" : mode == Mode::kTinyRecords ? "one-byte records" : "one-byte frames",
               static_cast<unsigned long long>(counts.connections.load()),
