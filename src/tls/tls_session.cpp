@@ -165,8 +165,13 @@ class IncomingRecords {
   }
   bool Owed() const { return overhead_ > 0; }
 
-  // From now on handshake messages are the peer's own.
-  void Established() { established_ = true; }
+  // From now on records and handshake messages are the peer's own: the
+  // handshake's are the connection's to pay, not the guest's input.
+  void Established() {
+    established_ = true;
+    overhead_ = 0;
+    unsettled_ = 0;
+  }
   // True when this one comes too fast.
   bool HandshakeMessage() {
     if (tooFast_ || !established_) return false;

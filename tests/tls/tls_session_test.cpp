@@ -46,6 +46,7 @@ std::string ReceiveAll(Transport& transport, size_t size) {
   char buffer[4096];
   while (received.size() < size) {
     const ssize_t got = transport.Receive(buffer, sizeof buffer, false);
+    if (got < 0 && errno == EAGAIN) continue;  // took records that gave no data
     if (got <= 0) break;
     received.append(buffer, static_cast<size_t>(got));
   }
@@ -87,6 +88,32 @@ TEST_F(TlsSessionTest, PinnedKeyJoinsAndBytesGoBothWays) {
   served->Shutdown();
   char byte;
   EXPECT_EQ(guest->Receive(&byte, 1, false), 0);
+  close(hostFd);
+  close(guestFd);
+}
+
+// The host charges each of the guest's records what its data falls short
+// of the minimum, once the next record begins; the handshake is not the
+// guest's input.
+TEST_F(TlsSessionTest, TheHostChargesWhatEachRecordFallsShortOfTheMinimum) {
+  const auto [hostFd, guestFd] = ConnectedPair();
+  const TlsHost host(*key_);
+  auto accepted = std::async(std::launch::async, [&, hostFd = hostFd] { return host.Accept(hostFd, InFiveSeconds()); });
+  const std::unique_ptr<Transport> guest = ConnectSecurely(guestFd, key_->fingerprint, InFiveSeconds());
+  const std::unique_ptr<Transport> served = accepted.get();
+
+  const std::string full(kMinimumRecordCost + 44, 'a');
+  SendAll(*guest, full);  // one record each
+  EXPECT_EQ(ReceiveAll(*served, full.size()), full);
+  EXPECT_EQ(served->TakeOverheadBytes(), 0u);
+  SendAll(*guest, "b");
+  SendAll(*guest, full);
+  EXPECT_EQ(ReceiveAll(*served, 1 + full.size()), "b" + full);
+  EXPECT_EQ(served->TakeOverheadBytes(), kMinimumRecordCost - 1);
+  // The guest's side counts nothing.
+  SendAll(*served, "c");
+  EXPECT_EQ(ReceiveAll(*guest, 1), "c");
+  EXPECT_EQ(guest->TakeOverheadBytes(), 0u);
   close(hostFd);
   close(guestFd);
 }

@@ -76,6 +76,7 @@ TEST_F(WebSocketTransportTest, ReadsTheBytesOfBinaryMessagesWhateverTheirCuts) {
   char buffer[256];
   while (received.size() < 16) {
     const ssize_t got = transport.Receive(buffer, sizeof buffer, false);
+    if (got < 0 && errno == EAGAIN) continue;  // took the ping alone
     ASSERT_GT(got, 0);
     received.append(buffer, static_cast<size_t>(got));
   }
