@@ -316,11 +316,15 @@ TEST_F(HostRecordFloodTest, KeyUpdatesTooFastEndTheirConnectionsAndHonestEchoesS
   std::vector<std::thread> attackers;
   for (int i = 0; i < kAttackers; ++i) {
     attackers.emplace_back([&, i] {
-      RawGuest guest(RawGuest::Kind::kTls, "127.0.0.2", port);
-      if (!guest.Send(EncodeString("updater" + std::to_string(i)) + "\r\n", 1024)) return;
-      const Clock::time_point stop = Clock::now() + kWait;
-      while (Clock::now() < stop && guest.KeyUpdate()) updates.fetch_add(1);
-      if (guest.WaitClosed()) ended.fetch_add(1);
+      try {
+        RawGuest guest(RawGuest::Kind::kTls, "127.0.0.2", port);
+        if (!guest.Send(EncodeString("updater" + std::to_string(i)) + "\r\n", 1024)) return;
+        const Clock::time_point stop = Clock::now() + kWait;
+        while (Clock::now() < stop && guest.KeyUpdate()) updates.fetch_add(1);
+        if (guest.WaitClosed()) ended.fetch_add(1);
+      } catch (const std::runtime_error&) {
+        // Refused at its connect: not counted as ended, so the test fails.
+      }
     });
   }
   Clock::duration slowest{0};
