@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "host/room_host_impl.h"
-#include "net/socket_error.h"
 #include "protocol/fixed_texts.h"
 #include "text/escape.h"
 
@@ -55,14 +54,9 @@ size_t RoomHost::Impl::KickWhere(const std::function<bool(const TSimpleClient&)>
     }
   }
   const std::string told = ending.empty() ? std::string() : HostLine(notice);
-  for (const std::shared_ptr<ServerConnection>& connection : ending) {
-    try {
-      TCPSv.WriteLine(*connection, told);
-    } catch (const SocketError&) {
-      // Closed already: it departs without hearing why.
-    }
-    TCPSv.CloseWhenSent(*connection);
-  }
+  // Each is told last, so that the departures of those ended before it,
+  // broadcast meanwhile, never follow its notice.
+  for (const std::shared_ptr<ServerConnection>& connection : ending) TCPSv.WriteLastLine(*connection, told);
   for (const std::string& line : lines) AddDebugLine(line);
   return ending.size();
 }

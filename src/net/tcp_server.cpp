@@ -597,6 +597,18 @@ void TcpServer::WriteLineToAll(std::string_view text) {
   for (const std::unique_ptr<ConnectionWriter>& writer : writers_) writer->Tell();
 }
 
+void TcpServer::WriteLastLine(ServerConnection& connection, std::string_view text) {
+  connection.Stop();
+  MutexLock lock(connectionsLock_);
+  if (connection.Open() &&
+      connection.Outbox().Add(text, log_.End(), QueueLimitOf(connection, std::chrono::steady_clock::now())) ==
+          ConnectionOutbox::Added::kOverLimit) {
+    EndTooFarBehind(connection);
+  }
+  if (connection.Open()) connection.Outbox().CloseAt(log_.End());
+  writers_[connection.Writer()]->Tell();
+}
+
 void TcpServer::CloseWhenSent(ServerConnection& connection) {
   connection.Stop();
   MutexLock lock(connectionsLock_);

@@ -191,6 +191,11 @@ class TcpServer {
   // departs at once; the others still get the line.
   void WriteLineToAll(std::string_view text) EXCLUDES(connectionsLock_);
 
+  // Writes text + CR LF to one connection as its last line, as WriteLine
+  // and CloseWhenSent in one step: nothing written to all after it reaches
+  // the connection. Nothing when it is closed already.
+  void WriteLastLine(ServerConnection& connection, std::string_view text) EXCLUDES(connectionsLock_);
+
   // Ends the connection after the lines already written to it: it takes no
   // more, its thread leaves its loop once the current read step returns,
   // and the connection is closed as soon as its last byte has gone to the
