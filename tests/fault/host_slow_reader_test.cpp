@@ -422,8 +422,10 @@ TEST(HostSlowReaderTest, StoppingWithFullQueuesEndsEveryConnectionAndGivesTheMem
       30s));
   for (size_t g = 0; g < swarm.Count(); ++g) {
     const std::vector<LineId>& lines = swarm.Lines(g);
-    // Only filler still on its way; no departure, no roster.
+    // Only filler still on its way, and last perhaps the room's closing
+    // line (a queue the stop dropped lost it too); no departure, no roster.
     for (size_t i = heard[g]; i < lines.size(); ++i) {
+      if (i + 1 == lines.size() && swarm.Text(lines[i]) == Entry(kHostVoice, kRoomClosed)) continue;
       EXPECT_EQ(swarm.Text(lines[i]), Entry("reader0", filler)) << "guest " << g << ", line " << i;
     }
   }

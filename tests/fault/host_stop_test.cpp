@@ -14,6 +14,7 @@
 
 #include "host/roster_book.h"
 #include "net/socket_error.h"
+#include "protocol/fixed_texts.h"
 #include "support/bounded_wait.h"
 #include "support/chat_lines.h"
 #include "support/guest_swarm.h"
@@ -102,10 +103,19 @@ TEST(HostStopTest, StoppingWithFiveHundredGuestsEndsEveryConnectionWithinFiveSec
           return true;
         },
         10s));
-    // The stop closed every connection before any departure was broadcast.
-    size_t heardAfter = 0;
-    for (size_t g = 0; g < kGuests; ++g) heardAfter += swarm.Lines(g).size() - before[g];
-    EXPECT_EQ(heardAfter, 0u);
+    // Every guest read that the room closes, and nothing after it: the stop
+    // closed every connection before any departure was broadcast.
+    const std::string closing = Entry(kHostVoice, kRoomClosed);
+    size_t toldClosing = 0;
+    size_t heardOtherwise = 0;
+    for (size_t g = 0; g < kGuests; ++g) {
+      for (size_t line = before[g]; line < swarm.Lines(g).size(); ++line) {
+        ++(swarm.Text(swarm.Lines(g)[line]) == closing && line + 1 == swarm.Lines(g).size() ? toldClosing
+                                                                                                : heardOtherwise);
+      }
+    }
+    EXPECT_EQ(toldClosing, kGuests);
+    EXPECT_EQ(heardOtherwise, 0u);
     EXPECT_EQ(swarm.BadLines(), 0u);
   }
   const size_t endKiB = HeapInUseKiB();
