@@ -45,6 +45,8 @@ std::string HostingSession::WebAddress() const {
   return address.empty() && plan_.webUrl.empty() ? std::string() : host_.WebAddress(address);
 }
 
+void HostingSession::UseAddress(const std::string& address) { OutsideAddressFound(address); }
+
 void HostingSession::OutsideAddressFound(const std::string& address) {
   if (!plan_.address.empty() || !host_.Active()) return;
   {

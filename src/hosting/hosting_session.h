@@ -61,6 +61,9 @@ class HostingSession {
   // The web page's address now; empty while the web is off or no address
   // is known.
   std::string WebAddress() const EXCLUDES(lock_);
+  // An address chosen for a room opened without one, when the router gave
+  // none: the token names it from now on, as a router's would.
+  void UseAddress(const std::string& address) EXCLUDES(lock_);
 
  private:
   void OutsideAddressFound(const std::string& address) EXCLUDES(lock_);

@@ -10,15 +10,18 @@
 
 namespace yoriba {
 
-AddressQuestion::AddressQuestion(const std::vector<std::string>& offered, QWidget* parent) : QDialog(parent) {
+AddressQuestion::AddressQuestion(When when, const std::vector<std::string>& offered, QWidget* parent)
+    : QDialog(parent) {
+  const bool open = when == When::kRoomOpen;
   setWindowTitle(QString::fromUtf8(ui_texts::kNoAddressCaption));
-  Question = new QLabel(QString::fromUtf8(ui_texts::kNoAddressQuestion), this);
+  Question = new QLabel(QString::fromUtf8(open ? ui_texts::kNoAddressOpenQuestion : ui_texts::kNoAddressQuestion), this);
   Question->setWordWrap(true);
   Addresses = new QComboBox(this);
   for (const std::string& address : offered) Addresses->addItem(QString::fromStdString(address));
-  UseButton = new QPushButton(QString::fromUtf8(ui_texts::kUseAddressButton), this);
+  UseButton = new QPushButton(QString::fromUtf8(open ? ui_texts::kUseAddressOpenButton : ui_texts::kUseAddressButton), this);
   WithoutButton = new QPushButton(QString::fromUtf8(ui_texts::kNoAddressButton), this);
-  BackButton = new QPushButton(QString::fromUtf8(ui_texts::kBackButton), this);
+  WithoutButton->setVisible(!open);
+  BackButton = new QPushButton(QString::fromUtf8(open ? ui_texts::kKeepNoAddressButton : ui_texts::kBackButton), this);
   UseButton->setDefault(true);
   UseButton->setEnabled(!offered.empty());
 
@@ -40,8 +43,9 @@ AddressQuestion::AddressQuestion(const std::vector<std::string>& offered, QWidge
 
 std::string AddressQuestion::ChosenAddress() const { return Addresses->currentText().toStdString(); }
 
-std::optional<std::string> AskForAddress(QWidget* parent, const std::vector<std::string>& offered) {
-  AddressQuestion question(offered, parent);
+std::optional<std::string> AskForAddress(AddressQuestion::When when, QWidget* parent,
+                                         const std::vector<std::string>& offered) {
+  AddressQuestion question(when, offered, parent);
   switch (question.exec()) {
     case AddressQuestion::kUseAddress:
       return question.ChosenAddress();

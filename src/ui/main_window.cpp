@@ -235,7 +235,7 @@ bool TForm1::StartHosting() {
   // let nobody in: a global IPv6 address stands in, else the person is asked.
   if (plan.address.empty() && !plan.openRouterPort) {
     std::optional<std::string> address = GlobalIpv6Address();
-    if (!address) address = AskForAddress(form2_, OfferedLocalAddresses());
+    if (!address) address = AskForAddress(AddressQuestion::When::kBeforeOpening, form2_, OfferedLocalAddresses());
     if (!address) return false;
     if (!address->empty()) form2_->Edit2->setText(QString::fromStdString(*address));
     plan.address = *address;
@@ -254,8 +254,15 @@ bool TForm1::StartHosting() {
 }
 
 void TForm1::PortmapTold(const PortmapOutcome& outcome) {
-  const bool tokenHasAddress = hosting_ && !hosting_->Address().empty();
+  if (!hosting_ || !host_->Active()) return;  // a room already stopped
+  const bool tokenHasAddress = !hosting_->Address().empty();
   AppendToLog(*MsgLog, ScreenText(CurrentDateTimeText()) + u' ' + PortmapNotice(outcome, tokenHasAddress));
+  using Result = PortmapOutcome::Result;
+  if (tokenHasAddress || (outcome.result != Result::kNoRouter && outcome.result != Result::kNoOutsideAddress)) return;
+  // The router was the room's last hope of an address.
+  const std::optional<std::string> address =
+      AskForAddress(AddressQuestion::When::kRoomOpen, this, OfferedLocalAddresses());
+  if (address && !address->empty() && hosting_ && host_->Active()) hosting_->UseAddress(*address);
 }
 
 void TForm1::ShowHosting() {

@@ -125,6 +125,12 @@ inline constexpr const char* kNoAddressCaption = "ｱﾄﾞﾚｽがありませ
 inline constexpr const char* kNoAddressQuestion =
     "ｱﾄﾞﾚｽが空です。このﾌｼｱﾅｻﾝでは誰も入れません。ｸﾞﾛｰﾊﾞﾙIPを調べて入れてください。"
     "同じﾈｯﾄﾜｰｸの人だけを呼ぶなら、このﾊﾟｿｺﾝのｱﾄﾞﾚｽを選べます。";
+// The same once a room opened without an address got none from the router.
+inline constexpr const char* kNoAddressOpenQuestion =
+    "ｱﾄﾞﾚｽが空で、ﾙｰﾀｰからもｱﾄﾞﾚｽがもらえませんでした。このﾌｼｱﾅｻﾝでは誰も入れません。"
+    "同じﾈｯﾄﾜｰｸの人だけを呼ぶなら、このﾊﾟｿｺﾝのｱﾄﾞﾚｽをﾌｼｱﾅｻﾝに入れられます。";
+inline constexpr const char* kUseAddressOpenButton = "このｱﾄﾞﾚｽにする";
+inline constexpr const char* kKeepNoAddressButton = "このままにする";
 inline constexpr const char* kUseAddressButton = "このｱﾄﾞﾚｽで立てる";
 inline constexpr const char* kNoAddressButton = "ｱﾄﾞﾚｽなしで立てる";
 inline constexpr const char* kBackButton = "戻る";

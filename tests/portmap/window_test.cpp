@@ -12,43 +12,13 @@
 #include <chrono>
 
 #include "instance.h"
-#include "router_rig.h"
+#include "router_window_test.h"
 #include "token/token.h"
 
 namespace yoriba {
 namespace {
 
 using namespace test;  // the helpers that drive the widgets
-
-const QString kOutside = QString::fromUtf8(test::kOutsideAddress);
-
-template <test::RouterRig::Kind kRouter>
-class RouterWindowTest : public testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_EQ(rig.Failure(), "") << "the router rig could not be set up";
-    lan.emplace(rig.Lan());  // the window's threads start in the LAN
-    port = test::FreePort();
-    app.emplace();
-  }
-  void TearDown() override {
-    app.reset();
-    lan.reset();
-  }
-
-  bool DebugHas(const QString& text) { return app->form1.DbgLog->toPlainText().contains(text); }
-  bool Forwarded() {
-    return rig.Forwardings().find("dport " + std::to_string(port) + " dnat") != std::string::npos;
-  }
-  QString Removed() const {
-    return QStringLiteral("PortMap: UPnP: removed ") + kOutside + u':' + QString::number(port);
-  }
-
-  test::RouterRig rig{kRouter};
-  std::optional<test::InNamespace> lan;
-  uint16_t port = 0;
-  std::optional<Instance> app;
-};
 
 using WindowTest = RouterWindowTest<test::RouterRig::Kind::kUpnp>;
 using Ipv6WindowTest = RouterWindowTest<test::RouterRig::Kind::kUpnpIpv6>;

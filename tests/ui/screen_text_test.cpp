@@ -59,7 +59,7 @@ TEST(UiTexts, AllHaveAShiftJisForm) {
       kOfflineSendHint, kEnterSendsMenuItem, kOfflineBoardBanner, kClearLocalQuestion, kJoinHostedRoomCheckBox,
       kNoAddressCaption, kNoAddressQuestion, kUseAddressButton, kNoAddressButton, kBackButton, kPortMappedNotice,
       kPortRefusedNotice, kNoRouterNotice, kNoOutsideAddressNotice, kReservedOutsideNotice,
-      kTokenWithoutAddressNotice};
+      kTokenWithoutAddressNotice, kNoAddressOpenQuestion, kUseAddressOpenButton, kKeepNoAddressButton};
   texts.insert(texts.end(), kInstructionLines.begin(), kInstructionLines.end());
   for (const char* text : texts) {
     SCOPED_TRACE(text);
