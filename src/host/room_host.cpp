@@ -78,8 +78,15 @@ bool RoomHost::Impl::RosterEmpty() const {
   MutexLock lock(rosterLock);
   return Clients.Empty();
 }
+bool RoomHost::Impl::OthersListed() const {
+  MutexLock lock(rosterLock);
+  const std::vector<TSimpleClient*>& entries = Clients.Entries();
+  return std::any_of(entries.begin(), entries.end(), [](const TSimpleClient* client) { return !client->Own; });
+}
+
 bool RoomHost::Impl::StopHosting() {
-  if (!RosterEmpty() && TCPSv.Active() && !callbacks.confirm(kStopHostingQuestion)) return false;
+  // The host window's own guest leaves with the room: not worth a question.
+  if (OthersListed() && TCPSv.Active() && !callbacks.confirm(kStopHostingQuestion)) return false;
   // Said only where someone is listed to read it.
   TCPSv.SwitchOff(RosterEmpty() ? std::string() : HostLine(kRoomClosed));
   return true;

@@ -63,7 +63,8 @@ class RoomHost {
   // socket layer's error (the listener then stays off).
   void Start(int32_t port, std::string_view address, std::string_view tokenKey);
 
-  // Asks first while guests are listed and the listener is active; false
+  // Asks first while guests other than the host window's own are listed
+  // and the listener is active; false
   // when the answer is not OK. Every connection is told the room closes
   // (kRoomClosed, in the host voice) before it is closed. Throws "Terminate Thread Timeout" when the
   // connections do not end within 5 seconds.

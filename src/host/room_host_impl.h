@@ -53,6 +53,8 @@ struct RoomHost::Impl {
   bool StopHosting();
   void AddDebugLine(std::string_view message);
   bool RosterEmpty() const EXCLUDES(rosterLock);
+  // Someone other than the host window's own guest is listed.
+  bool OthersListed() const EXCLUDES(rosterLock);
 
   // room_guests.cpp
   std::unique_ptr<GuestSession> TCPSvConnect(ServerConnection& connection)

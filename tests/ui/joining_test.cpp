@@ -216,11 +216,12 @@ TEST_F(JoiningTest, OwnRoomWhileHostingJoinsThroughTheLoopback) {
       [&] { return form1.MsgLog->toPlainText().contains(Screen(nickname + std::string(kArrivalSuffix))); }));
   ASSERT_TRUE(WaitUntil([&] { return form1.DbgLog->toPlainText().contains(QString::fromUtf8("Logging In ﾎｽﾄ")); }));
 
-  // Stopping now asks, since the own connection is listed.
+  // Stopping asks nothing: only the own connection is listed, and it
+  // leaves with the room.
   app.confirmAnswer = false;
   form1.Server1->trigger();
-  EXPECT_EQ(app.questions.size(), 1u);
-  EXPECT_TRUE(form1.Server1->isChecked());
+  EXPECT_TRUE(app.questions.empty());
+  EXPECT_FALSE(form1.Server1->isChecked());
 }
 
 TEST_F(JoiningTest, ATokenOfAnIpv6AddressJoinsARoomOverIpv6) {

@@ -90,6 +90,22 @@ TEST_F(WindowStateTest, AHostedRoomIsJoinedAtOnceUnderTheNickname) {
   EXPECT_TRUE(WaitUntil([&] { return form1.LoginUsr->count() == 1 && form1.LoginUsr->item(0)->text() == "Hana"; }));
   EXPECT_EQ(form1.Host().RosterNames(), std::vector<std::string>{"Hana"});
   EXPECT_TRUE(form1.WhiteBoard->Banner->isHidden());
+
+  // The question on closing the room counts only the others.
+  {
+    TestClient other(TestClient::From{"127.0.0.2"}, reserved.Port());
+    other.SendLine("Jiro");
+    ASSERT_TRUE(WaitUntil([&] { return form1.Host().RosterNames().size() == 2; }));
+    app.confirmAnswer = false;
+    form1.Server1->trigger();
+    EXPECT_EQ(app.questions.size(), 1u);
+    EXPECT_TRUE(form1.Server1->isChecked());
+  }
+  ASSERT_TRUE(WaitUntil([&] { return form1.Host().RosterNames() == std::vector<std::string>{"Hana"}; }));
+  form1.Server1->trigger();
+  EXPECT_EQ(app.questions.size(), 1u);  // only the own guest was left: nothing asked
+  EXPECT_FALSE(form1.Server1->isChecked());
+  EXPECT_TRUE(WaitUntil([&] { return !form1.Client1->isChecked(); }));
 }
 
 TEST_F(WindowStateTest, EnterSendsWhenChosenShiftEnterBreaksTheLineAndACompositionNeverSends) {
