@@ -229,6 +229,37 @@ TEST_F(WindowStateTest, ABadTokenLeavesTheJoinDialogOpenWithTheTokenInFocus) {
   EXPECT_FALSE(form1.Client1->isChecked());
 }
 
+// Tab goes row by row, left to right, as the dialogs read.
+TEST_F(WindowStateTest, TabFollowsTheDialogsReadingOrder) {
+  const auto walk = [](QWidget* start, int steps) {
+    std::vector<QWidget*> seen;
+    start->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < steps; ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      seen.push_back(QApplication::focusWidget());
+    }
+    return seen;
+  };
+  std::vector<QWidget*> hostOrder;
+  WhenModal<TForm2>([&](TForm2* dialog) {
+    hostOrder = walk(dialog->Edit2, 11);
+    QTest::mouseClick(dialog->Button2, Qt::LeftButton);
+  });
+  form1.Server1->trigger();
+  TForm2& host = app.form2;
+  EXPECT_EQ(hostOrder, (std::vector<QWidget*>{host.Edit1, host.Edit3, host.Button3, host.Button1, host.Button2,
+                                              host.CheckBox1, host.CheckBox2, host.CheckBox3, host.CheckBox4,
+                                              host.CheckBox5, host.Edit2}));
+  std::vector<QWidget*> joinOrder;
+  WhenModal<TForm3>([&](TForm3* dialog) {
+    joinOrder = walk(dialog->Edit1, 5);
+    QTest::mouseClick(dialog->Button2, Qt::LeftButton);
+  });
+  form1.Client1->trigger();
+  TForm3& join = app.form3;
+  EXPECT_EQ(joinOrder, (std::vector<QWidget*>{join.Edit2, join.Button3, join.Button1, join.Button2, join.Edit1}));
+}
+
 TEST_F(WindowStateTest, AnEmptyAddressAsksFirstAndOffersTheMachinesOwnAddresses) {
   if (GlobalIpv6Address()) GTEST_SKIP() << "a global IPv6 address goes into the token without a question";
   const ReservedPort reserved;
