@@ -7,11 +7,6 @@
 // share the per-address limit and a ban; a guest of the other /64 is held
 // to neither. Guests of one /48 hold its share of the roster at most.
 
-#include <fcntl.h>
-#include <sched.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +19,7 @@
 #include "protocol/fixed_texts.h"
 #include "support/bounded_wait.h"
 #include "support/chat_lines.h"
+#include "support/ipv6_namespace.h"
 #include "support/test_client.h"
 #include "token/token_key.h"
 
@@ -32,58 +28,12 @@ namespace {
 
 using namespace test;
 
-// Runs a shell command; its exit status, and what it wrote in *output.
-int Run(const std::string& command, std::string* output = nullptr) {
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return -1;
-  char buffer[1024];
-  size_t size = 0;
-  while ((size = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-    if (output != nullptr) output->append(buffer, size);
-  }
-  return pclose(pipe);
+// The host's address and its guests': two of one /64, another /64, four
+// more /64s of the first /48, and another /48.
+Ipv6Namespace Slash64Namespace() {
+  return Ipv6Namespace({"2001:db8:1::1", "2001:db8:1::2", "2001:db8:2::1", "2001:db8:1:1::1", "2001:db8:1:2::1",
+                        "2001:db8:1:3::1", "2001:db8:1:4::1", "2001:db8:3::1"});
 }
-
-// The namespace and its three addresses; removed with the object.
-class Slash64Namespace {
- public:
-  Slash64Namespace() : name_("yoriba-slash64-" + std::to_string(getpid())) {
-    Run("ip netns del " + name_);  // left over from a killed run
-    for (const std::string& step :
-         {"ip netns add " + name_, "ip -n " + name_ + " link set lo up",
-          "ip -n " + name_ + " addr add 2001:db8:1::1/64 dev lo nodad",
-          "ip -n " + name_ + " addr add 2001:db8:1::2/64 dev lo nodad",
-          "ip -n " + name_ + " addr add 2001:db8:2::1/64 dev lo nodad",
-          "ip -n " + name_ + " addr add 2001:db8:1:1::1/64 dev lo nodad",
-          "ip -n " + name_ + " addr add 2001:db8:1:2::1/64 dev lo nodad",
-          "ip -n " + name_ + " addr add 2001:db8:1:3::1/64 dev lo nodad",
-          "ip -n " + name_ + " addr add 2001:db8:1:4::1/64 dev lo nodad",
-          "ip -n " + name_ + " addr add 2001:db8:3::1/64 dev lo nodad"}) {
-      std::string output;
-      if (Run(step, &output) != 0) {
-        failure_ = "'" + step + "' failed: " + output;
-        return;
-      }
-    }
-  }
-  ~Slash64Namespace() { Run("ip netns del " + name_); }
-  Slash64Namespace(const Slash64Namespace&) = delete;
-  Slash64Namespace& operator=(const Slash64Namespace&) = delete;
-
-  const std::string& Failure() const { return failure_; }
-  // Moves the calling thread into the namespace.
-  bool Enter() const {
-    const int fd = open(("/run/netns/" + name_).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool entered = setns(fd, CLONE_NEWNET) == 0;
-    close(fd);
-    return entered;
-  }
-
- private:
-  std::string name_;
-  std::string failure_;
-};
 
 // A guest from one IPv6 address of the namespace, to the host's.
 std::unique_ptr<TestClient> Ipv6Guest(const char* from, uint16_t port) {
@@ -91,7 +41,7 @@ std::unique_ptr<TestClient> Ipv6Guest(const char* from, uint16_t port) {
 }
 
 TEST(HostSlash64NamespaceTest, GuestsOfOneSlash64ShareTheLimitAndTheBanAndAnotherSlash64DoesNot) {
-  const Slash64Namespace network;
+  const Ipv6Namespace network = Slash64Namespace();
   ASSERT_EQ(network.Failure(), "") << "the namespace could not be set up";
 
   // Everything on one thread inside the namespace; the test's own thread
@@ -133,7 +83,7 @@ TEST(HostSlash64NamespaceTest, GuestsOfOneSlash64ShareTheLimitAndTheBanAndAnothe
 // Guests of three /64s of one /48 fill its share; a fourth /64 of it is
 // told the room is full at its nickname, a guest of another /48 gets in.
 TEST(HostSlash64NamespaceTest, GuestsOfOneSlash48HoldTheirShareOfTheRosterAtMost) {
-  const Slash64Namespace network;
+  const Ipv6Namespace network = Slash64Namespace();
   ASSERT_EQ(network.Failure(), "") << "the namespace could not be set up";
 
   std::thread inside([&network] {

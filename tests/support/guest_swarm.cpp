@@ -1,6 +1,5 @@
 #include "support/guest_swarm.h"
 
-#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -10,18 +9,21 @@
 #include <stdexcept>
 
 #include "codec/base64.h"
+#include "support/socket_address.h"
 #include "text/convert_error.h"
 
 namespace yoriba::test {
 
 using Clock = std::chrono::steady_clock;
 
-GuestSwarm::GuestSwarm(uint16_t port) : port_(port), from_(htonl(INADDR_LOOPBACK)) {}
+GuestSwarm::GuestSwarm(uint16_t port) : GuestSwarm("127.0.0.1", port) {}
+
+GuestSwarm::GuestSwarm(const char* hostAddress, uint16_t port) : host_(SocketAddress(hostAddress, port)) {}
 
 void GuestSwarm::ConnectFrom(const char* address) {
-  in_addr parsed{};
-  if (inet_pton(AF_INET, address, &parsed) != 1) throw std::runtime_error(std::string("bad address ") + address);
-  from_ = parsed.s_addr;
+  const sockaddr_storage from = SocketAddress(address, 0);
+  if (from.ss_family != host_.ss_family) throw std::runtime_error(std::string("bad address ") + address);
+  from_ = from;
 }
 
 GuestSwarm::~GuestSwarm() {
@@ -30,24 +32,15 @@ GuestSwarm::~GuestSwarm() {
 
 size_t GuestSwarm::Connect(int receiveBuffer) {
   Guest guest;
-  guest.fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  guest.fd = socket(host_.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (guest.fd < 0) throw std::runtime_error("socket: out of descriptors?");
   if (receiveBuffer > 0) {
     setsockopt(guest.fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
   }
-  if (from_ != htonl(INADDR_LOOPBACK)) {
-    sockaddr_in source{};
-    source.sin_family = AF_INET;
-    source.sin_addr.s_addr = from_;
-    if (bind(guest.fd, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0) {
-      throw std::runtime_error("bind: source address");
-    }
+  if (from_.ss_family != 0 && bind(guest.fd, reinterpret_cast<const sockaddr*>(&from_), SizeOf(from_)) != 0) {
+    throw std::runtime_error("bind: source address");
   }
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(port_);
-  if (connect(guest.fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+  if (connect(guest.fd, reinterpret_cast<const sockaddr*>(&host_), SizeOf(host_)) == 0) {
     guest.connected = true;
   } else if (errno != EINPROGRESS) {
     ++failedConnects_;

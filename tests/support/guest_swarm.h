@@ -1,10 +1,12 @@
 #pragma once
 
-// Hundreds of guests in one thread: non-blocking sockets to 127.0.0.1 served
-// by one poll loop that runs only inside Pump. Each guest queues bytes to
+// Hundreds of guests in one thread: non-blocking sockets to 127.0.0.1 (or
+// another host address, IPv4 or IPv6) served by one poll loop that runs only inside Pump. Each guest queues bytes to
 // send, collects the lines it receives (as numbers of a table of distinct
 // lines, so that thousands of lines per guest cost little memory and time)
 // and notes when the host ends its connection.
+
+#include <sys/socket.h>
 
 #include <chrono>
 #include <cstdint>
@@ -21,12 +23,16 @@ using LineId = uint32_t;
 class GuestSwarm {
  public:
   explicit GuestSwarm(uint16_t port);
+  // Guests connect to hostAddress (an IPv4 or IPv6 literal) instead, from
+  // the network namespace of the thread that calls Connect.
+  GuestSwarm(const char* hostAddress, uint16_t port);
   ~GuestSwarm();
   GuestSwarm(const GuestSwarm&) = delete;
   GuestSwarm& operator=(const GuestSwarm&) = delete;
 
-  // Guests connect from this loopback address (dotted IPv4) from now on,
-  // standing for another machine; 127.0.0.1 unless set.
+  // Guests connect from this local address, of the host address's family,
+  // from now on, standing for another machine; the system's choice unless
+  // set.
   void ConnectFrom(const char* address);
 
   // Starts a connection and returns the guest's number. A receiveBuffer > 0
@@ -92,8 +98,8 @@ class GuestSwarm {
   void OnReadable(Guest& guest);
   LineId Intern(std::string_view line);
 
-  const uint16_t port_;
-  uint32_t from_;  // network order
+  const sockaddr_storage host_;
+  sockaddr_storage from_{};  // family 0 until set: the system chooses
   std::vector<Guest> guests_;
   std::vector<std::string> texts_;                 // decoded, by number
   std::unordered_map<std::string, LineId> ids_;  // by the line as received

@@ -13,6 +13,7 @@
 #include "codec/base64.h"
 #include "net/transport.h"
 #include "support/line_cut.h"
+#include "support/socket_address.h"
 #include "tls/tls_session.h"
 
 namespace yoriba::test {
@@ -22,27 +23,6 @@ using Clock = std::chrono::steady_clock;
 
 std::runtime_error SystemError(const char* what) {
   return std::runtime_error(std::string(what) + ": " + std::strerror(errno));
-}
-
-// address (an IPv4 or IPv6 literal) and port as a socket address.
-sockaddr_storage SocketAddress(const char* address, uint16_t port) {
-  sockaddr_storage storage{};
-  auto& ipv4 = reinterpret_cast<sockaddr_in&>(storage);
-  auto& ipv6 = reinterpret_cast<sockaddr_in6&>(storage);
-  if (inet_pton(AF_INET, address, &ipv4.sin_addr) == 1) {
-    ipv4.sin_family = AF_INET;
-    ipv4.sin_port = htons(port);
-  } else if (inet_pton(AF_INET6, address, &ipv6.sin6_addr) == 1) {
-    ipv6.sin6_family = AF_INET6;
-    ipv6.sin6_port = htons(port);
-  } else {
-    throw std::runtime_error(std::string("bad address ") + address);
-  }
-  return storage;
-}
-
-socklen_t SizeOf(const sockaddr_storage& address) {
-  return address.ss_family == AF_INET ? sizeof(sockaddr_in) : sizeof(sockaddr_in6);
 }
 
 }  // namespace
