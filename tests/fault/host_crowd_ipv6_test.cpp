@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "host/room_host.h"
+#include "support/bounded_wait.h"
 #include "support/chat_lines.h"
 #include "support/guest_swarm.h"
 #include "support/honest_crowd.h"
@@ -58,18 +59,26 @@ TEST(HostCrowdIpv6Test, HonestGuestsAndANewcomerHoldAgainstABurstFromEverySlash6
     RoomHost host({[](std::string_view) { return true; }, [](std::string) {}, [] { return kNow; }}, RoomLimits());
     host.Start(0, "", kDefaultTokenKey);
     HoldAgainst("120 /64s of one /56 each bursting 16 lines of 16 KB at once", host, kAddresses,
-                [](GuestSwarm& swarm, Clock::time_point until) {
+                [&host](GuestSwarm& swarm, Clock::time_point until) {
                   for (size_t a = 0; a < kAttackers; ++a) {
                     swarm.ConnectFrom(AttackerAddress(a).c_str());
                     swarm.SendLine(swarm.Connect(), "b" + std::to_string(a));
                     swarm.PumpFor(1ms);
                   }
+                  // Every /64 is in the room before the burst: it is the
+                  // room's whole input, not one address's.
+                  EXPECT_TRUE(swarm.PumpUntil([&] { return host.RosterNames().size() == kAttackers + 2; }, kWait));
                   swarm.PumpFor(500ms);
                   const std::string text(12200, 'b');
                   for (size_t guest = 0; guest < swarm.Count(); ++guest) {
                     for (int line = 0; line < 16; ++line) swarm.SendLine(guest, text);
                   }
                   PumpUntil(swarm, until);
+                  size_t relayed = 0;
+                  for (const LineId line : swarm.Lines(0)) relayed += swarm.Text(line).size() > 12000;
+                  EXPECT_GT(relayed, 0u) << "the burst was not relayed";
+                  std::printf("[ figures  ] %zu of %zu burst lines reached the first attacker within the attack\n",
+                              relayed, kAttackers * 16);
                 });
   });
   inside.join();
