@@ -1,9 +1,9 @@
 // The burst from many addresses, from IPv6: 120 /64s of one /56, one guest
 // each, all sending their allowed burst at once, in a network namespace of
-// the test's own. The room limits each /64 as an address, so the /56 gets
-// 120 shares of the input; the honest guests (two /64s of another /48)
-// are never ended and lose nothing, and a newcomer from a fresh /48 logs
-// in meanwhile.
+// the test's own. The room counts each /64 as an address, so the /56 speaks
+// as 120 addresses; the honest guests (two /64s of another /48) are never
+// ended and lose nothing, and a newcomer from a fresh /48 logs in
+// meanwhile.
 
 #include <chrono>
 #include <cstdio>

@@ -1,10 +1,11 @@
 #pragma once
 
 // Hundreds of guests in one thread: non-blocking sockets to 127.0.0.1 (or
-// another host address, IPv4 or IPv6) served by one poll loop that runs only inside Pump. Each guest queues bytes to
-// send, collects the lines it receives (as numbers of a table of distinct
-// lines, so that thousands of lines per guest cost little memory and time)
-// and notes when the host ends its connection.
+// another host address, IPv4 or IPv6) served by one poll loop that runs
+// only inside Pump. Each guest queues bytes to send, collects the lines it
+// receives (as numbers of a table of distinct lines, so that thousands of
+// lines per guest cost little memory and time) and notes when the host
+// ends its connection.
 
 #include <sys/socket.h>
 

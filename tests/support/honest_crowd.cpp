@@ -161,16 +161,18 @@ void HoldAgainst(const char* name, RoomHost& host, const CrowdAddresses& address
   first.StopSpeaking();
   second.StopSpeaking();
 
-  // Every honest line reaches both honest guests.
+  // Every honest line reaches both honest guests. Counted afresh at each
+  // check: a guest that was already sending when told to stop speaks one
+  // line more.
   const auto all = [&] {
     std::set<std::string> lines;
     for (HonestGuest* guest : {&first, &second}) {
       for (int i = 0; i < guest->Spoken(); ++i) lines.insert(Entry(guest->Name(), "honest " + std::to_string(i)));
     }
     return lines;
-  }();
-  EXPECT_TRUE(WaitUntil([&] { return first.Heard() == all && second.Heard() == all; }, 20s))
-      << first.Heard().size() << " and " << second.Heard().size() << " of " << all.size() << " honest lines";
+  };
+  EXPECT_TRUE(WaitUntil([&] { return first.Heard() == all() && second.Heard() == all(); }, 20s))
+      << first.Heard().size() << " and " << second.Heard().size() << " of " << all().size() << " honest lines";
   first.Stop();
   second.Stop();
   EXPECT_FALSE(first.Ended());
@@ -181,7 +183,7 @@ void HoldAgainst(const char* name, RoomHost& host, const CrowdAddresses& address
   EXPECT_LT(gap, kSanitized ? 6s : 3s);
   std::printf("[ figures  ] %s: honest guests %s, %zu honest lines each, longest gap %.0f ms; newcomer "
               "logged in after %.0f ms\n",
-              name, first.Ended() || second.Ended() ? "ended" : "never ended", all.size(), Ms(gap), loginMs);
+              name, first.Ended() || second.Ended() ? "ended" : "never ended", all().size(), Ms(gap), loginMs);
 }
 
 }  // namespace yoriba::test
