@@ -2,31 +2,26 @@
 
 #include <QSaveFile>
 
-#include <stdexcept>
+#include "ui/screen_text.h"
 
 namespace yoriba {
-namespace {
 
-[[noreturn]] void Fail(const QString& path, const QString& reason) {
-  throw std::runtime_error(
-      QStringLiteral("%1 に保存できませんでした。保存先を確かめてください。(%2)").arg(path, reason).toStdString());
-}
-
-}  // namespace
+SaveFailed::SaveFailed(const QString& path, const QString& reason)
+    : std::runtime_error(ProgramText(QStringLiteral("Could not save '%1': %2").arg(path, reason))), path_(path) {}
 
 void SaveLogText(const QString& text, const QString& path) {
   // Written beside the target and renamed over it, so a failed save leaves
   // an older file whole.
   QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) Fail(path, file.errorString());
+  if (!file.open(QIODevice::WriteOnly)) throw SaveFailed(path, file.errorString());
   const QByteArray bytes = text.toUtf8();
-  if (file.write(bytes) != bytes.size() || !file.commit()) Fail(path, file.errorString());
+  if (file.write(bytes) != bytes.size() || !file.commit()) throw SaveFailed(path, file.errorString());
 }
 
 void SaveBoardImage(const QImage& image, const QString& path) {
   QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) Fail(path, file.errorString());
-  if (!image.save(&file, "PNG") || !file.commit()) Fail(path, file.errorString());
+  if (!file.open(QIODevice::WriteOnly)) throw SaveFailed(path, file.errorString());
+  if (!image.save(&file, "PNG") || !file.commit()) throw SaveFailed(path, file.errorString());
 }
 
 }  // namespace yoriba

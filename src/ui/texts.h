@@ -199,5 +199,22 @@ inline constexpr const char* kTlsFailedSentence =
 inline constexpr const char* kMessageTooLongSentence =
     "ﾒｯｾｰｼﾞが長すぎて送れません。一度に送れるのは半角で %1 文字（全角ならその半分）までです。"
     "分けて送ってください。";
+// Any other failed socket call; %1: the system's error number.
+inline constexpr const char* kSocketErrorSentence =
+    "ﾈｯﾄﾜｰｸのｴﾗｰが起きました（ｴﾗｰ番号 %1）。ﾈｯﾄﾜｰｸの接続を確かめて、もう一度試してください。";
+inline constexpr const char* kNoResourcesSentence =
+    "このﾊﾟｿｺﾝで開ける接続やﾒﾓﾘが足りなくなりました。他のﾌﾟﾛｸﾞﾗﾑを終わらせてから、もう一度試してください。";
+inline constexpr const char* kStopTimeoutSentence =
+    "ｽﾚを閉じるのに時間がかかっています。少し待ってから、もう一度 ｽﾚを立てる を選んで閉じてください。";
+inline constexpr const char* kHostKeySentence =
+    "暗号化に使う鍵を用意できませんでした。ﾎｰﾑﾌｫﾙﾀﾞに書き込めるか確かめるか、暗号化しないでｽﾚを立ててください。";
+inline constexpr const char* kDrawingErrorSentence =
+    "ﾎﾜｲﾄﾎﾞｰﾄﾞに届いた線が読めませんでした。読めたところまでは描いてあります。";
+// %1: the file's path.
+inline constexpr const char* kSaveFailedSentence =
+    "%1 に保存できませんでした。保存先のﾌｫﾙﾀﾞがあるか、書き込めるか確かめてください。";
+// An error no sentence above explains.
+inline constexpr const char* kUnexpectedErrorSentence =
+    "思いがけないｴﾗｰが起きました。もう一度試してください。続くときは、詳細のﾒｯｾｰｼﾞで調べてみてください。";
 
 }  // namespace yoriba::ui_texts

@@ -22,6 +22,7 @@
 #include "token/invite_link.h"
 #include "token/token.h"
 #include "ui/join_offer.h"
+#include "ui/texts.h"
 
 namespace yoriba {
 namespace {
@@ -120,7 +121,8 @@ TEST_F(RunningWindowTest, GarbageHandedOverShowsTheErrorInTheRunningWindow) {
   QProcess& second = Launch({QStringLiteral("yoriba://yrejiz")});
   EXPECT_TRUE(HandedOver(second));
   ASSERT_TRUE(WaitUntil([&] { return box.shown; }, kLaunchWait));
-  EXPECT_EQ(box.text, QStringLiteral("'yoriba://yrejiz' is not a Yoriba invite link or connection token."));
+  EXPECT_EQ(box.text, QString::fromUtf8(ui_texts::kBadTokenSentence) +
+                          QStringLiteral("\n'yoriba://yrejiz' is not a Yoriba invite link or connection token."));
   EXPECT_TRUE(app.form3.Edit2->text().isEmpty());
 }
 

@@ -13,6 +13,7 @@
 #include "ui/confirm_box.h"
 #include "ui/error_box.h"
 #include "ui/error_text.h"
+#include "ui/texts.h"
 #include "ui_test_support.h"
 
 namespace yoriba {
@@ -34,7 +35,8 @@ TEST(ErrorBox, GuardShowsTheEscapedErrorAndGoesOn) {
   EXPECT_FALSE(finished);
   EXPECT_FALSE(after);
   ASSERT_TRUE(seen.shown);
-  EXPECT_EQ(seen.text, QStringLiteral("'' is not a valid integer value."));
+  EXPECT_EQ(seen.text, QString::fromUtf8(ui_texts::kUnexpectedErrorSentence) + u'\n' +
+                           QStringLiteral("'' is not a valid integer value."));
   EXPECT_EQ(seen.icon, QMessageBox::Critical);
   EXPECT_EQ(seen.buttons, 1);
   EXPECT_EQ(seen.caption, QStringLiteral("Yoriba"));  // the program's name, whatever its file is called

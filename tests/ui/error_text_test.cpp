@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "guest/drawing_error.h"
 #include "guest/message_limit.h"
 #include "guest/room_guest.h"
 #include "net/socket_error.h"
@@ -13,9 +14,11 @@
 #include "text/convert_error.h"
 #include "text/cp932.h"
 #include "tls/tls_session.h"
+#include "token/invite_link.h"
 #include "token/port_text.h"
 #include "token/token_field.h"
 #include "token/token_key.h"
+#include "ui/save_files.h"
 #include "ui/texts.h"
 
 namespace yoriba {
@@ -45,6 +48,17 @@ TEST(ErrorBoxMessage, AppendsAFullStopWhenTheLastByteSortsAfterIt) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(ErrorBoxMessage(c.message), c.shown);
   }
+}
+
+// Runs what throws and gives the box's parts for what it threw.
+ErrorBoxParts BoxPartsOf(const std::function<void()>& raise) {
+  try {
+    raise();
+  } catch (const std::exception& error) {
+    return ErrorBoxPartsOf(error);
+  }
+  ADD_FAILURE() << "nothing thrown";
+  return {};
 }
 
 // Runs what throws and gives the box text of what it threw.
@@ -108,6 +122,20 @@ TEST(ErrorBoxText, EachErrorAPersonMeetsGetsItsSentenceAboveTheOriginalMessage) 
        "ﾌｼｱﾅｻﾝの鍵とﾎｽﾄの鍵が違います."},
       {"TLS handshake", [] { throw TlsError("TLS handshake failed: error:0A00010B:SSL routines::wrong version number"); },
        ui_texts::kTlsFailedSentence, "TLS handshake failed: error:0A00010B:SSL routines::wrong version number."},
+      {"host key file", [] { throw TlsError("Could not write the host key '/nowhere/key.pem': Permission denied"); },
+       ui_texts::kHostKeySentence, "Could not write the host key '/nowhere/key.pem': Permission denied."},
+      {"too many open files", [] { throw SocketErrorFromErrno(EMFILE); }, ui_texts::kNoResourcesSentence,
+       "Socket Error # 24\nToo many open files."},
+      {"no thread for the listener", [] { throw SocketError("Could not start the accepting thread: Resource temporarily unavailable"); },
+       ui_texts::kNoResourcesSentence, "Could not start the accepting thread: Resource temporarily unavailable."},
+      {"stop too slow", [] { throw SocketError("Terminate Thread Timeout"); }, ui_texts::kStopTimeoutSentence,
+       "Terminate Thread Timeout."},
+      {"link from a second start", [] { TokenFromInvite("yoriba:hello"); }, ui_texts::kBadTokenSentence,
+       "'yoriba:hello' is not a Yoriba invite link or connection token."},
+      {"stroke that does not draw", [] { throw DrawingError("'x' is not a valid integer value", "1:x:"); },
+       ui_texts::kDrawingErrorSentence, "'x' is not a valid integer value."},
+      {"English of no known kind", [] { throw EConvertError("unexpected code($20)"); },
+       ui_texts::kUnexpectedErrorSentence, "unexpected code($20)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -140,12 +168,31 @@ TEST(ErrorBoxText, MessageTooLongSaysHowLongAMessageMayBe) {
       << text.toStdString();
 }
 
-TEST(ErrorBoxText, OtherErrorsShowTheirMessageAlone) {
-  EXPECT_EQ(BoxTextOf([] { throw EConvertError("unexpected code($20)"); }), QStringLiteral("unexpected code($20)"));
-  EXPECT_EQ(BoxTextOf([] { throw SocketError("Terminate Thread Timeout"); }),
-            QStringLiteral("Terminate Thread Timeout."));
-  EXPECT_EQ(BoxTextOf([] { throw SocketErrorFromErrno(EMFILE); }),
-            QStringLiteral("Socket Error # 24\nToo many open files."));
+// Unknown numbers still say, in Japanese, that the network failed, and
+// which number to look up.
+TEST(ErrorBoxText, ASocketErrorOfNoKnownKindNamesItsNumber) {
+  const ErrorBoxParts parts = ErrorBoxPartsOf(SocketErrorFromErrno(EPROTO));
+  EXPECT_EQ(parts.text, QString::fromUtf8(ui_texts::kSocketErrorSentence).arg(EPROTO));
+  EXPECT_TRUE(parts.text.contains(QString::number(EPROTO))) << parts.text.toStdString();
+  EXPECT_TRUE(parts.text.startsWith(QString::fromUtf8("ﾈｯﾄﾜｰｸのｴﾗｰ"))) << parts.text.toStdString();
+  EXPECT_EQ(parts.details, QStringLiteral("Socket Error # %1\nProtocol error.").arg(EPROTO));
+}
+
+// A file that cannot be written: the path in the sentence, the system's
+// reason under the details, both readable (the path may be Japanese).
+TEST(ErrorBoxText, AFailedSaveNamesTheFileInJapanese) {
+  const QString path = QString::fromUtf8("/存在しない/ログ.txt");
+  const ErrorBoxParts parts = BoxPartsOf([&] { SaveLogText(QStringLiteral("x"), path); });
+  EXPECT_EQ(parts.text, QString::fromUtf8(ui_texts::kSaveFailedSentence).arg(path));
+  EXPECT_TRUE(parts.details.startsWith(QStringLiteral("Could not save '") + path + u'\''))
+      << parts.details.toStdString();
+}
+
+// The program's own Japanese needs no sentence above it.
+TEST(ErrorBoxText, AMessageInJapaneseShowsAlone) {
+  const ErrorBoxParts parts = ErrorBoxPartsOf(std::runtime_error("\x83\x65\x83\x58\x83\x67"));  // テスト
+  EXPECT_EQ(parts.text, QString::fromUtf8("テスト."));
+  EXPECT_TRUE(parts.details.isEmpty());
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "support/chat_lines.h"
 #include "support/fake_host.h"
 #include "support/stepping_clock.h"
+#include "ui/texts.h"
 
 namespace yoriba {
 namespace {
@@ -128,6 +129,7 @@ TEST_F(GuestPollTest, AMalformedPieceAmongGoodLinesShowsOneBoxAndTheLinesAfterIt
   WhenModal<QMessageBox>([&](QMessageBox* box) {
     seen.shown = true;
     seen.text = box->text();
+    seen.details = box->detailedText();
     QTest::qWait(400);  // long enough for several ticks
     shownUnderTheBox = Received(form1);
     alone = QApplication::activeModalWidget() == box;
@@ -135,7 +137,8 @@ TEST_F(GuestPollTest, AMalformedPieceAmongGoodLinesShowsOneBoxAndTheLinesAfterIt
   });
   host.SendRaw(burst);
   ASSERT_TRUE(WaitUntil([&] { return seen.shown; }));
-  EXPECT_EQ(seen.text, QStringLiteral("'x' is not a valid integer value."));
+  EXPECT_EQ(seen.text, QString::fromUtf8(ui_texts::kDrawingErrorSentence));
+  EXPECT_EQ(seen.details, QStringLiteral("'x' is not a valid integer value."));
   EXPECT_TRUE(alone);
   EXPECT_EQ(shownUnderTheBox, before);
   EXPECT_TRUE(Black(form1, 3, 2));  // the lines before the bad field stay

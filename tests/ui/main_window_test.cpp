@@ -474,6 +474,7 @@ TEST_F(MainWindowTest, BadPieceShowsOneErrorBoxWhileTheTimerGoesOn) {
   WhenModal<QMessageBox>([&](QMessageBox* box) {
     seen.shown = true;
     seen.text = box->text();
+    seen.details = box->detailedText();
     seen.icon = box->icon();
     QTest::qWait(500);  // long enough for several ticks
     alone = QApplication::activeModalWidget() == box;
@@ -481,7 +482,8 @@ TEST_F(MainWindowTest, BadPieceShowsOneErrorBoxWhileTheTimerGoesOn) {
   });
   ASSERT_TRUE(WaitUntil([&] { return seen.shown; }));
   EXPECT_TRUE(alone);
-  EXPECT_EQ(seen.text, QStringLiteral("'x' is not a valid integer value."));
+  EXPECT_EQ(seen.text, QString::fromUtf8(ui_texts::kDrawingErrorSentence));
+  EXPECT_EQ(seen.details, QStringLiteral("'x' is not a valid integer value."));
   EXPECT_EQ(seen.icon, QMessageBox::Critical);
   EXPECT_TRUE(Black(form1.Board().Image(), 3, 2));  // lines before the bad field stay
 

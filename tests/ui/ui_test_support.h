@@ -119,7 +119,7 @@ struct BoxSeen {
   QString text;  // the box's text and its details, each on lines of its own
   QString details;
   QMessageBox::Icon icon = QMessageBox::NoIcon;
-  int buttons = 0;
+  int buttons = 0;  // the buttons that answer
 };
 
 // Answers the next message box by clicking the button captioned button
@@ -131,7 +131,11 @@ inline void AnswerMessageBox(BoxSeen& seen, const QString& button = {}) {
     seen.details = box->detailedText();
     seen.text = seen.details.isEmpty() ? box->text() : box->text() + u'\n' + seen.details;
     seen.icon = box->icon();
-    seen.buttons = static_cast<int>(box->buttons().size());
+    // The details' show/hide button is no answer.
+    const QList<QAbstractButton*> buttons = box->buttons();
+    seen.buttons = static_cast<int>(std::count_if(buttons.begin(), buttons.end(), [box](QAbstractButton* b) {
+      return box->buttonRole(b) != QMessageBox::ActionRole;
+    }));
     for (QAbstractButton* candidate : box->buttons()) {
       if (button.isEmpty() || candidate->text() == button) {
         candidate->click();
