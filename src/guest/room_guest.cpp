@@ -11,6 +11,8 @@
 #include "guest/message_limit.h"
 #include "guest/received_text.h"
 #include "guest/room_closing.h"
+#include "guest/sent_text_view.h"
+#include "guest/sent_texts.h"
 #include "guest/tick_changes.h"
 #include "net/tcp_client.h"
 #include "protocol/chat_entry.h"
@@ -61,10 +63,22 @@ struct RoomGuest::Impl {
       if (line) {
         const std::string text = Decoded(*line);
         roomClosing = roomClosing || SaysRoomClosed(text);
+        if (!text.empty()) TellArrival(sentTexts.Arrived(text, SentTexts::Clock::now()));
         ActOnReceivedText(text, changes);
       }
       elapsed = clock() - started;
     } while (elapsed < kTickBudget);
+  }
+
+  // The marks change at once; a notice shows after what the tick gathered
+  // before it.
+  void TellArrival(const SentTexts::Arrival& arrival) {
+    if (sentView == nullptr) return;
+    if (!arrival.lost.empty()) sentView->NotSent(arrival.lost);
+    if (arrival.delivered) sentView->Delivered(*arrival.delivered);
+    if (arrival.answeredAgain || arrival.renamed) changes.Show();
+    if (arrival.answeredAgain) sentView->AnswerAgain();
+    if (arrival.renamed) sentView->RenamedByRoom(*arrival.renamed);
   }
 
   // A drawing error opens the error box only as often as ErrorBoxPace
@@ -95,6 +109,8 @@ struct RoomGuest::Impl {
   TickChanges changes;
   TickClock clock = std::chrono::steady_clock::now;
   ErrorBoxPace boxPace{[this] { return clock(); }};
+  SentTexts sentTexts;
+  SentTextView* sentView = nullptr;
   bool polling = false;
   bool leaving = false;  // Disconnect is closing the connection
   // The room said it is closing: its end is no lost connection.
@@ -179,7 +195,12 @@ void RoomGuest::SendTyped(std::string_view text) {
   if (!Connected()) throw NotJoined();
   CheckMessageLength(text);
   SendLine(text);
+  const std::string sent = Trim(text);
+  const std::optional<uint64_t> mark = impl_->sentTexts.Sent(sent, SentTexts::Clock::now());
+  if (mark && impl_->sentView != nullptr) impl_->sentView->ShowWaiting(*mark, sent);
 }
+
+void RoomGuest::UseSentTextView(SentTextView& view) { impl_->sentView = &view; }
 
 void RoomGuest::Poll() {
   if (impl_->polling) return;
@@ -192,6 +213,10 @@ void RoomGuest::Poll() {
   if (!impl_->client.Connected()) return;
   try {
     impl_->HandleWaitingLines();
+    if (impl_->sentTexts.SilenceBegan(SentTexts::Clock::now()) && impl_->sentView != nullptr) {
+      impl_->changes.Show();
+      impl_->sentView->NoAnswer();
+    }
   } catch (const std::exception& error) {
     // The error is shown over what came before it. The time it stays on
     // screen is the user's, so the tick ends with it.
@@ -207,6 +232,7 @@ void RoomGuest::UseTickClock(TickClock clock) { impl_->clock = std::move(clock);
 void RoomGuest::TCPClConnected() {
   if (Nickname.empty()) Nickname = std::string(kDefaultNickname);
   SendLine(Nickname);
+  impl_->sentTexts.Connected(Trim(Nickname), SentTexts::Clock::now());
 }
 
 void RoomGuest::TCPClDisconnected() {
@@ -215,6 +241,8 @@ void RoomGuest::TCPClDisconnected() {
   impl_->changes.Show();
   impl_->view.SetJoinedMark(impl_->client.Connected());
   impl_->view.ReplaceNicknames({});
+  const std::vector<uint64_t> unsent = impl_->sentTexts.Ended();
+  if (!unsent.empty() && impl_->sentView != nullptr) impl_->sentView->NotSent(unsent);
   if (!impl_->leaving && !impl_->roomClosing) impl_->view.ConnectionLost();
 }
 

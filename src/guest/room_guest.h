@@ -18,6 +18,7 @@
 namespace yoriba {
 
 class GuestView;
+class SentTextView;
 
 // A TLS join that the room answered with its own line in place of TLS.
 // RefusedByRoom: the room turned the guest away (banned, full, too many
@@ -75,8 +76,13 @@ class RoomGuest {
   // The send action's text, as typed: nothing for a text of blanks and line
   // breaks; otherwise throws NotJoined while not connected and
   // MessageTooLong for a text the room could not carry, so that the caller
-  // keeps it, and sends it with SendLine.
+  // keeps it, and sends it with SendLine. A spoken text then waits for its
+  // entry from the room (SentTexts), shown by the sent-text view.
   void SendTyped(std::string_view text);
+
+  // Where the waiting texts, the room's silence and the room's name for
+  // the guest are told; nowhere until given.
+  void UseSentTextView(SentTextView& view);
 
   // How long one tick of the poll may hold the user-interface thread: the
   // same bound as a timed read's wait, so that a busy room's backlog is

@@ -45,6 +45,7 @@
 #include "ui/save_files.h"
 #include "ui/screen_text.h"
 #include "ui/send_memo.h"
+#include "ui/sent_text_marks.h"
 #include "ui/texts.h"
 #include "ui/whiteboard_image.h"
 
@@ -103,6 +104,8 @@ TForm1::TForm1(std::string tokenKey)
   Timer1->setInterval(kPollIntervalMs);
 
   FormCreate();
+  sentTextMarks_ = std::make_unique<SentTextMarks>(*messageLog_, CurrentDateTimeText);
+  guest_->UseSentTextView(*sentTextMarks_);
   ConnectHandlers();
   Timer1->start();
 }

@@ -39,6 +39,7 @@ class RoomGuest;
 class RoomHost;
 class RoomTokenBar;
 class SendMemo;
+class SentTextMarks;
 class TForm2;
 class TForm3;
 class BoardPage;
@@ -181,6 +182,7 @@ class TForm1 : public QMainWindow, public GuestView {
   Whiteboard board_;
   DebugLineQueue debugLines_;
   std::unique_ptr<MessageLog> messageLog_;
+  std::unique_ptr<SentTextMarks> sentTextMarks_;  // the guest's own texts in the log
   UnreadCount unread_;
   std::unique_ptr<RoomHost> host_;
   std::unique_ptr<RoomGuest> guest_;

@@ -11,12 +11,41 @@
 
 #include "protocol/chat_entry.h"
 #include "ui/screen_text.h"
+#include "ui/texts.h"
 
 namespace yoriba {
 namespace {
 
 // The body's style: plain, whatever style the cursor had picked up.
 QTextCharFormat BodyFormat() { return QTextCharFormat(); }
+
+bool StartsEntry(const QTextBlock& block) {
+  const int state = block.userState();
+  return state == MessageLog::kEntryStart || state == MessageLog::kHeaderStart ||
+         state == MessageLog::kWaitingStart || state == MessageLog::kNotSentStart;
+}
+
+// The number of a waiting mark, on its first block.
+struct MarkNumber : QTextBlockUserData {
+  explicit MarkNumber(uint64_t n) : number(n) {}
+  uint64_t number;
+};
+
+uint64_t MarkOf(const QTextBlock& block) {
+  const auto* data = static_cast<const MarkNumber*>(block.userData());
+  return data == nullptr ? 0 : data->number;
+}
+
+// The position where the entry starting at first ends: the next entry's
+// first block, or the document's end.
+int EntryEnd(const QTextBlock& first) {
+  for (QTextBlock block = first.next(); block.isValid(); block = block.next()) {
+    if (StartsEntry(block)) return block.position();
+  }
+  return first.document()->characterCount() - 1;
+}
+
+QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
 
 }  // namespace
 
@@ -32,6 +61,25 @@ QTextCharFormat MessageLog::HeaderFormat() {
 QTextCharFormat MessageLog::DividerFormat() {
   QTextCharFormat format;
   format.setForeground(QColor(110, 110, 110));
+  return format;
+}
+
+QTextCharFormat MessageLog::NoticeFormat() {
+  QTextCharFormat format;
+  format.setForeground(QColor(160, 70, 0));
+  return format;
+}
+
+QTextCharFormat MessageLog::WaitingFormat() {
+  QTextCharFormat format;
+  format.setForeground(QColor(140, 140, 140));
+  return format;
+}
+
+QTextCharFormat MessageLog::NotSentFormat() {
+  QTextCharFormat format;
+  format.setFontWeight(QFont::Bold);
+  format.setForeground(QColor(180, 0, 0));
   return format;
 }
 
@@ -59,6 +107,70 @@ void MessageLog::AppendDivider(const QString& text) {
     cursor.insertText(QStringLiteral("\n"), BodyFormat());
     first.setUserState(kEntryStart);
   });
+}
+
+void MessageLog::AppendNotice(const QString& text) {
+  AppendEntries(1, [&text](QTextCursor& cursor) {
+    QTextBlock first = cursor.block();
+    cursor.insertText(text, NoticeFormat());
+    cursor.insertText(QStringLiteral("\n"), BodyFormat());
+    first.setUserState(kEntryStart);
+  });
+}
+
+void MessageLog::AppendWaiting(uint64_t mark, const std::string& text) {
+  AppendEntries(1, [&](QTextCursor& cursor) {
+    QTextBlock first = cursor.block();
+    cursor.insertText(Text(ui_texts::kWaitingMark), WaitingFormat());
+    cursor.insertText(u'\n' + ChatText(text) + QStringLiteral("\n\n"), WaitingFormat());
+    first.setUserState(kWaitingStart);
+    first.setUserData(new MarkNumber(mark));
+  });
+}
+
+QTextBlock MessageLog::FindWaiting(uint64_t mark) const {
+  // Marks wait near the end: searched from there.
+  for (QTextBlock block = log_.document()->lastBlock(); block.isValid(); block = block.previous()) {
+    if (block.userState() == kWaitingStart && MarkOf(block) == mark) return block;
+  }
+  return {};
+}
+
+void MessageLog::RemoveWaiting(uint64_t mark) {
+  const QTextBlock first = FindWaiting(mark);
+  if (!first.isValid()) return;  // dropped off the top meanwhile
+  QScrollBar& scroll = *log_.verticalScrollBar();
+  const bool following = scroll.value() >= scroll.maximum();
+  QTextCursor cursor(log_.document());
+  cursor.beginEditBlock();
+  cursor.setPosition(first.position());
+  cursor.setPosition(EntryEnd(first), QTextCursor::KeepAnchor);
+  cursor.removeSelectedText();
+  // At the end, the mark's first block stays as the empty last line: it
+  // starts nothing.
+  QTextBlock left = cursor.block();
+  if (StartsEntry(left) && left.text().isEmpty() && !left.next().isValid()) {
+    left.setUserState(-1);
+    left.setUserData(nullptr);
+  }
+  cursor.endEditBlock();
+  --entries_;
+  if (following) scroll.setValue(scroll.maximum());
+}
+
+void MessageLog::MarkNotSent(const std::vector<uint64_t>& marks) {
+  QTextCursor cursor(log_.document());
+  cursor.beginEditBlock();
+  for (const uint64_t mark : marks) {
+    QTextBlock first = FindWaiting(mark);
+    if (!first.isValid()) continue;
+    cursor.setPosition(first.position());
+    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    cursor.insertText(Text(ui_texts::kNotSentMark), NotSentFormat());
+    first.setUserState(kNotSentStart);
+    first.setUserData(nullptr);
+  }
+  cursor.endEditBlock();
 }
 
 void MessageLog::AppendEntries(int count, const std::function<void(QTextCursor&)>& insert) {
@@ -103,8 +215,7 @@ int MessageLog::DropOldest() {
   int startsToPass = needed;
   QTextBlock keep = log_.document()->firstBlock();
   for (; keep.isValid(); keep = keep.next()) {
-    const int state = keep.userState();
-    if ((state == kEntryStart || state == kHeaderStart) && --startsToPass == 0) break;
+    if (StartsEntry(keep) && --startsToPass == 0) break;
   }
   if (!keep.isValid()) {
     // The log was cleared and refilled behind our back: fewer entries than counted.

@@ -67,6 +67,18 @@ inline constexpr const char* kHostedDivider = "── %1 ｽﾚを立てまし�
 // connection ends without the user leaving.
 inline constexpr const char* kConnectionLostLine = "ホストとの接続が切れました";
 
+// The guest's own texts in the message log until the room's entry of each
+// comes back in its place, and what is told about them.
+inline constexpr const char* kWaitingMark = "送信中…";
+inline constexpr const char* kNotSentMark = "送信できませんでした";
+// After the date-time text: texts wait and the room has said nothing for
+// a while; then the first thing that arrived.
+inline constexpr const char* kNoAnswerLine = "ﾎｽﾄから返事がありません（接続が切れたかもしれません）";
+inline constexpr const char* kAnswerAgainLine = "ﾎｽﾄからまた返事が来ました";
+// The room lists this guest under another name; %1: that name.
+inline constexpr const char* kRenamedLine =
+    "このｽﾚでのｺﾃは「%1」になりました（同じｺﾃの人がいたか、使えないｺﾃでした）";
+
 // The status bar while hosting: the room's token and its copy button.
 inline constexpr const char* kRoomTokenLabel = "このｽﾚのﾌｼｱﾅｻﾝ :";
 
