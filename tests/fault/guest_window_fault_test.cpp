@@ -22,6 +22,7 @@
 #include "protocol/line_reader.h"
 #include "support/streaming_host.h"
 #include "token/token.h"
+#include "ui/texts.h"
 
 namespace yoriba {
 namespace {
@@ -66,7 +67,8 @@ TEST(GuestWindowFaultTest, FloodOfMalformedPiecesShowsOneErrorBoxAndResetEndsThe
   QTest::qWait(300);
 
   EXPECT_EQ(watch.mostAtOnce, 1);
-  EXPECT_EQ(watch.texts, QStringList{QStringLiteral("'' is not a valid integer value.")});
+  EXPECT_EQ(watch.texts, QStringList{QString::fromUtf8(ui_texts::kDrawingErrorSentence)});
+  EXPECT_EQ(watch.details, QStringList{QStringLiteral("'' is not a valid integer value.")});
   EXPECT_EQ(pieceErrors(), kMalformed - 1);
   // What the room showed: the lines under the join's divider (what was in
   // the log before the join stays above it).

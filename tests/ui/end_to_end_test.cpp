@@ -75,7 +75,8 @@ TEST(EndToEnd, TwoGuestsChatDrawClearAndLeave) {
   EXPECT_TRUE(alice.form1.SendMsg->toPlainText().isEmpty());
   const QString header = QString::fromUtf8("：ｱﾘｽ：");
   for (Instance* app : {&alice, &bob}) {
-    ASSERT_TRUE(WaitUntil([&] { return LogHas(app->form1, QStringLiteral("second line")); }));
+    // The sender's own text shows at once as a mark; the room's entry follows.
+    ASSERT_TRUE(WaitUntil([&] { return LogHas(app->form1, header); }));
     const QString log = app->form1.MsgLog->toPlainText();
     const qsizetype at = log.indexOf(header);
     ASSERT_GE(at, 0);

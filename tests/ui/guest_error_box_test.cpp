@@ -19,6 +19,7 @@
 #include "instance.h"
 #include "support/fake_host.h"
 #include "ui/send_memo.h"
+#include "ui/texts.h"
 
 namespace yoriba {
 namespace {
@@ -74,7 +75,8 @@ TEST_F(GuestErrorBoxTest, FiftyBadPiecesOpenOneBoxAndTheRestGoToTheDebugPage) {
   ASSERT_TRUE(WaitUntil([&] { return PieceDebugLines().size() >= expected.size(); }, std::chrono::seconds(20)))
       << form1.DbgLog->toPlainText().toStdString() << watch.texts.join(u'\n').toStdString();
   EXPECT_EQ(PieceDebugLines(), expected);
-  EXPECT_EQ(watch.texts, QStringList{Error(0) + u'.'});
+  EXPECT_EQ(watch.texts, QStringList{QString::fromUtf8(ui_texts::kDrawingErrorSentence)});
+  EXPECT_EQ(watch.details, QStringList{Error(0) + u'.'});
   // Each piece drew its line before the bad field.
   EXPECT_EQ(form1.Board().Image().pixel(3, 2), qRgb(0, 0, 0));
 
@@ -83,7 +85,8 @@ TEST_F(GuestErrorBoxTest, FiftyBadPiecesOpenOneBoxAndTheRestGoToTheDebugPage) {
   host.SendLine(BadPiece(kPieces));
   ASSERT_TRUE(WaitUntil([&] { return watch.closed == 2; }));
   QTest::qWait(300);
-  EXPECT_EQ(watch.texts, (QStringList{Error(0) + u'.', Error(kPieces) + u'.'}));
+  EXPECT_EQ(watch.texts, QStringList(2, QString::fromUtf8(ui_texts::kDrawingErrorSentence)));
+  EXPECT_EQ(watch.details, (QStringList{Error(0) + u'.', Error(kPieces) + u'.'}));
   EXPECT_EQ(watch.mostAtOnce, 1);
   EXPECT_EQ(PieceDebugLines().size(), expected.size());
   EXPECT_TRUE(form1.Guest().Connected());

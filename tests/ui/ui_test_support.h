@@ -91,7 +91,10 @@ class BoxWatch {
         if (box == nullptr || !box->isVisible()) continue;
         ++open;
         auto [seen, added] = openedAt_.try_emplace(box, std::chrono::steady_clock::now());
-        if (added) texts << box->text();
+        if (added) {
+          texts << box->text();
+          details << box->detailedText();
+        }
         if (std::chrono::steady_clock::now() - seen->second > std::chrono::milliseconds(300)) {
           openedAt_.erase(box);
           QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
@@ -104,6 +107,7 @@ class BoxWatch {
   }
 
   QStringList texts;
+  QStringList details;  // each box's, in the same order
   int closed = 0;
   int mostAtOnce = 0;
 
