@@ -143,8 +143,7 @@ std::string RoomHost::Impl::HostLine(std::string_view text) const {
 // share of the roster already: the connection is told, in the form of the
 // greeting, and ended once that line has gone out.
 void RoomHost::Impl::TurnAway(ServerConnection& connection) {
-  TCPSv.WriteLine(connection, HostLine(kRoomFull));
-  TCPSv.CloseWhenSent(connection);
+  TCPSv.WriteLastLine(connection, HostLine(kRoomFull));
 }
 
 }  // namespace yoriba
