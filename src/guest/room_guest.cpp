@@ -109,6 +109,7 @@ struct RoomGuest::Impl {
   TickChanges changes;
   TickClock clock = std::chrono::steady_clock::now;
   ErrorBoxPace boxPace{[this] { return clock(); }};
+  std::string hostFingerprint;  // of the connection that is up
   SentTexts sentTexts;
   SentTextView* sentView = nullptr;
   bool polling = false;
@@ -168,9 +169,12 @@ void RoomGuest::Connect(const std::string& host, int32_t port, const std::string
   } catch (const LineInsteadOfTls& answer) {
     ThrowRoomsAnswer(answer.Line());
   }
+  impl_->hostFingerprint = fingerprint;
 }
 
 bool RoomGuest::Connected() { return impl_->client.Connected(); }
+
+const std::string& RoomGuest::HostFingerprint() const { return impl_->hostFingerprint; }
 
 ConnectionEnds RoomGuest::Ends() const { return impl_->client.Ends(); }
 
@@ -239,6 +243,7 @@ void RoomGuest::TCPClDisconnected() {
   // Inside a tick: what the tick handled shows first, so that the list is
   // emptied after the last roster, not before it.
   impl_->changes.Show();
+  impl_->hostFingerprint.clear();
   impl_->view.SetJoinedMark(impl_->client.Connected());
   impl_->view.ReplaceNicknames({});
   const std::vector<uint64_t> unsent = impl_->sentTexts.Ended();

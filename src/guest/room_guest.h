@@ -61,6 +61,9 @@ class RoomGuest {
   void Connect(const std::string& host, int32_t port, const std::string& fingerprint = {});
   // The connected test: may run the disconnect handling.
   bool Connected();
+  // The fingerprint of the host key this connection was checked against;
+  // empty for a plain connection and while not connected.
+  const std::string& HostFingerprint() const;
   // Closes the connection and runs the disconnect handling; the view hears
   // of no lost connection, since the user left.
   void Disconnect();

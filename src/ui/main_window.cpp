@@ -33,6 +33,7 @@
 #include "ui/address_question.h"
 #include "ui/board_page.h"
 #include "ui/confirm_box.h"
+#include "ui/encryption_lock.h"
 #include "ui/error_box.h"
 #include "ui/fonts.h"
 #include "ui/guest_list_dialog.h"
@@ -307,7 +308,8 @@ void TForm1::ShowRoomToken() {
     TokenBar->ShowToken(hosting_->RoomToken());
     TokenBar->ShowWebAddress(hosting_->WebAddress());
   }
-  statusBar()->setVisible(active);
+  TokenBar->setVisible(active);
+  statusBar()->setVisible(active || !Lock->isHidden());
 }
 
 // The router's outside address is in the room's token now; the host
@@ -445,6 +447,8 @@ void TForm1::ReplaceNicknames(const std::vector<std::string>& names) {
 
 void TForm1::SetJoinedMark(bool joined) {
   Client1->setChecked(joined);
+  Lock->ShowHostKey(joined ? guest_->HostFingerprint() : std::string());
+  ShowRoomToken();
   ShowJoined(joined);
 }
 

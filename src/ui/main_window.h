@@ -43,6 +43,7 @@ class SentTextMarks;
 class TForm2;
 class TForm3;
 class BoardPage;
+class EncryptionLock;
 class WhiteboardImage;
 
 class TForm1 : public QMainWindow, public GuestView {
@@ -131,6 +132,7 @@ class TForm1 : public QMainWindow, public GuestView {
   QPushButton* SendBtn;
   QTimer* Timer1;
   RoomTokenBar* TokenBar;  // in the status bar, shown while hosting
+  EncryptionLock* Lock;    // in the status bar, while joined over TLS
 
  protected:
   void closeEvent(QCloseEvent* event) override;  // FormClose

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 
+#include "ui/encryption_lock.h"
 #include "ui/fonts.h"
 #include "ui/main_window.h"
 #include "ui/room_token_bar.h"
@@ -64,9 +65,11 @@ void TForm1::BuildLayout() {
   Splitter2->setStretchFactor(0, 1);
   Splitter2->setStretchFactor(1, 0);
   setCentralWidget(Splitter2);
-  // Shown only while hosting.
+  // Shown while hosting (the token) or joined over TLS (the lock).
   TokenBar = new RoomTokenBar(this);
   statusBar()->addWidget(TokenBar, 1);
+  Lock = new EncryptionLock(this);
+  statusBar()->addPermanentWidget(Lock);
   statusBar()->hide();
   // 633 x 481 outside with the frame of the original platform.
   resize(625, 454);

@@ -82,6 +82,11 @@ inline constexpr const char* kRenamedLine =
 // The status bar while hosting: the room's token and its copy button.
 inline constexpr const char* kRoomTokenLabel = "このｽﾚのﾌｼｱﾅｻﾝ :";
 
+// The status bar while the guest connection is encrypted; %1: the host
+// key's fingerprint.
+inline constexpr const char* kEncryptedLabel = "暗号化";
+inline constexpr const char* kEncryptedToolTip = "このｽﾚとの接続は暗号化されています (TLS)\nﾎｽﾄの鍵: %1";
+
 // The host's list of its guests (under "ﾒﾆｭｰ", while hosting) and the two
 // ways of removing one, also offered by a right-click on a name while this
 // window is joined to its own room.

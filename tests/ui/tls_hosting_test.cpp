@@ -17,9 +17,11 @@
 #include "host/room_host.h"
 #include "protocol/fixed_texts.h"
 #include "instance.h"
+#include "guest/room_guest.h"
 #include "support/test_client.h"
 #include "tls/host_key.h"
 #include "token/token.h"
+#include "ui/encryption_lock.h"
 #include "ui/room_token_bar.h"
 #include "ui/texts.h"
 
@@ -91,12 +93,30 @@ TEST_F(TlsHostingTest, AYsTokenJoinsAndAnotherKeyShowsTheBoxAndNeverArrives) {
   EXPECT_TRUE(seen.text.contains(QString::fromUtf8("ﾌｼｱﾅｻﾝの鍵とﾎｽﾄの鍵が違います"))) << seen.text.toStdString();
   EXPECT_FALSE(misled.form1.Client1->isChecked());
 
+  EXPECT_TRUE(misled.form1.Lock->isHidden());
+
   Instance guest;
+  EXPECT_TRUE(guest.form1.Lock->isHidden());
   guest.JoinFromMenu(QStringLiteral("Taro"), Screen(token));
   ASSERT_TRUE(guest.form1.Client1->isChecked());
   ASSERT_TRUE(WaitUntil([&] { return guest.form1.LoginUsr->count() == 1; }));
   EXPECT_EQ(room.form1.Host().RosterNames(), std::vector<std::string>{"Taro"});
   EXPECT_FALSE(room.form1.DbgLog->toPlainText().contains(QStringLiteral("Misled")));
+
+  // The lock says the connection is encrypted, with the key it was checked
+  // against; a plain join shows none, and neither does the window after.
+  EXPECT_TRUE(guest.form1.Lock->isVisible());
+  EXPECT_TRUE(guest.form1.statusBar()->isVisible());
+  EXPECT_TRUE(guest.form1.TokenBar->isHidden());  // it hosts nothing
+  EXPECT_TRUE(guest.form1.Lock->toolTip().contains(QString::fromStdString(LoadOrMakeHostKey(DesktopHostKeyPath()).fingerprint)))
+      << guest.form1.Lock->toolTip().toStdString();
+  guest.form1.Guest().Disconnect();
+  EXPECT_TRUE(guest.form1.Lock->isHidden());
+  EXPECT_FALSE(guest.form1.statusBar()->isVisible());
+  Instance plain;
+  plain.JoinFromMenu(QStringLiteral("Jiro"), Screen(MakeToken("127.0.0.1", port, kTestTokenKey)));
+  ASSERT_TRUE(plain.form1.Client1->isChecked());
+  EXPECT_TRUE(plain.form1.Lock->isHidden());
 }
 
 TEST_F(TlsHostingTest, RefusingPlainGuestsStillLetsTheHostJoinItsOwnRoom) {
