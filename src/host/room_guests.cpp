@@ -65,14 +65,18 @@ void RoomHost::Impl::TCPSvExecute(GuestSession& guest) {
     connection.Close();
     return;
   }
+  // A line that is no text ends the connection, but only after what it is
+  // owed has gone out: a guest that spoke first, before reading (a TLS
+  // guest's hello in a plain room), still learns from the greeting what
+  // kind of room it reached.
   try {
     text = DecodeString(line);
   } catch (const EConvertError&) {
-    connection.Close();
+    TCPSv.CloseWhenSent(connection);
     return;
   }
   if (text.empty()) {
-    connection.Close();
+    TCPSv.CloseWhenSent(connection);
     return;
   }
 

@@ -371,6 +371,31 @@ TEST_F(RoomHostTest, ABadNicknameLineEndsTheConnectionUnseen) {
   ExpectEveryGuestReads({Entry("A", "still here")});
 }
 
+TEST_F(RoomHostTest, AConnectionThatSpeaksNoTextFirstReadsTheGreetingBeforeTheClose) {
+  // A TLS guest's hello in a plain room is such a line: the greeting is
+  // how that guest learns what it reached.
+  struct Case {
+    const char* name;
+    std::string sent;
+  };
+  const Case cases[] = {
+      {"tls hello with a line break", "\x16\x03\x01\x00\xc4\x01\x00\x00\xc0\x03\x03\x0a"s},
+      {"empty line", "\r\n"},
+  };
+  const std::string hostVoiceEntry = "\x81\x46\x90\x5f\x82\xcc\x90\xba\x81\x46";
+  for (const Case& c : cases) {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      SCOPED_TRACE(c.name + " #"s + std::to_string(attempt));
+      TestClient guest(port);
+      guest.SendRaw(c.sent);
+      const std::optional<std::string> line = guest.ReadRawLine();
+      ASSERT_TRUE(line);
+      EXPECT_EQ(DecodeString(*line).substr(0, hostVoiceEntry.size()), hostVoiceEntry);
+      EXPECT_TRUE(guest.WaitClosed());
+    }
+  }
+}
+
 TEST_F(RoomHostTest, ReadsTheLongestLineAndBareLfEndings) {
   TestClient& speaker = LogIn("A");
   // Relayed as it is, so that what goes out is as long as what came in (a

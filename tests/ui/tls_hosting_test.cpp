@@ -154,5 +154,25 @@ TEST_F(TlsHostingTest, ARefusalBeforeTlsSpeaksJapaneseToATlsGuest) {
   EXPECT_FALSE(banned.form1.Client1->isChecked());
 }
 
+// An old YS token against a room that dropped TLS: the guest's hello is no
+// line the room can read, and the room's greeting before the close is how
+// the guest tells this from a broken handshake, every time.
+TEST_F(TlsHostingTest, AYsTokenAgainstAPlainRoomAlwaysSaysTheRoomIsNotEncrypted) {
+  room.HostFromMenu(QStringLiteral("127.0.0.1"), QString::number(port), false, Instance::Tls::kOff);
+  ASSERT_TRUE(room.form1.Server1->isChecked());
+  const std::string old =
+      MakeSecureToken("127.0.0.1", port, "Zm9vYmFy-_0123456789abcdefghijklmnopqrstuvw", kTestTokenKey);
+  for (int attempt = 0; attempt < 8; ++attempt) {  // within the address's connect burst
+    SCOPED_TRACE(attempt);
+    Instance guest;
+    BoxSeen seen;
+    AnswerMessageBox(seen);
+    guest.JoinFromMenu(QStringLiteral("Taro"), Screen(old));
+    ASSERT_TRUE(seen.shown);
+    EXPECT_TRUE(seen.text.startsWith(QString::fromUtf8(ui_texts::kNoTlsInRoomSentence))) << seen.text.toStdString();
+    EXPECT_FALSE(guest.form1.Client1->isChecked());
+  }
+}
+
 }  // namespace
 }  // namespace yoriba
