@@ -132,7 +132,13 @@ void HoldAgainst(const char* name, RoomHost& host, const CrowdAddresses& address
   const uint16_t port = host.BoundPort();
   HonestGuest first(addresses.honest[0], addresses.host, port, "Hanako");
   HonestGuest second(addresses.honest[1], addresses.host, port, "Taro");
-  ASSERT_TRUE(WaitUntil([&] { return host.RosterNames() == std::vector<std::string>{"Hanako", "Taro"}; }));
+  // Each connection lists itself from its own thread, so two that connect
+  // together may be listed in either order.
+  ASSERT_TRUE(WaitUntil([&] {
+    std::vector<std::string> names = host.RosterNames();
+    std::sort(names.begin(), names.end());
+    return names == std::vector<std::string>{"Hanako", "Taro"};
+  }));
   first.StartSpeaking();
   second.StartSpeaking();
 
