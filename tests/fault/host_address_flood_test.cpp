@@ -21,6 +21,7 @@
 #include "protocol/fixed_texts.h"
 #include "support/bounded_wait.h"
 #include "support/chat_lines.h"
+#include "support/honest_crowd.h"
 #include "support/room_under_test.h"
 #include "support/test_client.h"
 #include "text/convert_error.h"
@@ -125,18 +126,6 @@ class Talker {
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };
-
-Clock::duration LongestGap(const std::vector<Clock::time_point>& times, Clock::time_point from,
-                           Clock::time_point to) {
-  Clock::duration longest{0};
-  Clock::time_point last = from;
-  for (const Clock::time_point at : times) {
-    if (at < from || at > to) continue;
-    longest = std::max(longest, at - last);
-    last = at;
-  }
-  return std::max(longest, to - last);
-}
 
 std::unique_ptr<RoomHost> StartDefaultHost() {
   auto host = std::make_unique<RoomHost>(RoomHost::Callbacks{

@@ -107,6 +107,10 @@ class HonestGuest {
   std::thread thread_;
 };
 
+double Ms(Clock::duration duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
+
+}  // namespace
+
 Clock::duration LongestGap(const std::vector<Clock::time_point>& times, Clock::time_point from,
                            Clock::time_point to) {
   Clock::duration longest{0};
@@ -118,10 +122,6 @@ Clock::duration LongestGap(const std::vector<Clock::time_point>& times, Clock::t
   }
   return std::max(longest, to - last);
 }
-
-double Ms(Clock::duration duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
-
-}  // namespace
 
 void PumpUntil(GuestSwarm& swarm, Clock::time_point until) {
   const Clock::time_point now = Clock::now();

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "support/guest_swarm.h"
 
@@ -36,6 +37,11 @@ using CrowdAttack = std::function<void(GuestSwarm&, std::chrono::steady_clock::t
 // The started host's roster must be empty before; name titles the printed
 // figures.
 void HoldAgainst(const char* name, RoomHost& host, const CrowdAddresses& addresses, const CrowdAttack& attack);
+
+// The longest time between from, the times within [from, to] and to.
+std::chrono::steady_clock::duration LongestGap(const std::vector<std::chrono::steady_clock::time_point>& times,
+                                               std::chrono::steady_clock::time_point from,
+                                               std::chrono::steady_clock::time_point to);
 
 // Pumps the swarm until the deadline, if it is still ahead.
 void PumpUntil(GuestSwarm& swarm, std::chrono::steady_clock::time_point until);
