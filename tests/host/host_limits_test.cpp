@@ -254,7 +254,10 @@ TEST(HostLimitsTest, TheOperatorReadsWhichGuestTheHostEndedAndWhy) {
     stuck->SendLine("Stuck");
     const std::string text(12000, 't');
     bool reported = false;
-    for (int i = 0; i < 2000 && !reported; ++i) {
+    // Bounded by time, not by lines: on a loaded machine the writers may
+    // take longer than a fixed number of lines to find the guest stuck.
+    const auto deadline = std::chrono::steady_clock::now() + 4 * kWait;
+    for (int i = 0; !reported && std::chrono::steady_clock::now() < deadline; ++i) {
       talker.SendLine(text);
       std::optional<std::string> line;
       do {
