@@ -516,28 +516,34 @@ bool TcpServer::TakeWebRequest(ServerConnection& connection, std::optional<Endin
 }
 
 void TcpServer::RunConnection(ServerConnection& connection) {
-  std::unique_ptr<ConnectionSession> session;
-  if ((secure_ || web_) && !TakeFirstByte(connection)) return;
-  try {
-    session = connect_(connection);
-  } catch (...) {
-    return;
-  }
-  if (!session) return;
-  while (!connection.Stopped()) {
+  std::unique_ptr<ConnectionSession> session = StartSession(connection);
+  while (session && !connection.Stopped()) {
     try {
       session->Execute();
     } catch (...) {
       connection.Close();
     }
   }
+  // Told however far it got: a connection is ended before its session
+  // starts when it falls behind while its thread waits to run, or stays
+  // silent past the login time before its first byte.
   if (const Ending why = connection.EndedBecause(); why != Ending::kNone && events_.report) {
     events_.report(connection.Peer(), why);
   }
+  if (!session) return;
   try {
     session->Disconnect();
   } catch (...) {
     // Nothing to tell: the connection is going anyway.
+  }
+}
+
+std::unique_ptr<ConnectionSession> TcpServer::StartSession(ServerConnection& connection) {
+  if ((secure_ || web_) && !TakeFirstByte(connection)) return nullptr;
+  try {
+    return connect_(connection);
+  } catch (...) {
+    return nullptr;
   }
 }
 

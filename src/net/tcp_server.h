@@ -218,6 +218,10 @@ class TcpServer {
   // false when nobody could be answered.
   bool RefuseWithSpareDescriptor();
   void RunConnection(ServerConnection& connection) EXCLUDES(connectionsLock_, addressLock_);
+  // Its first bytes taken and its connect event run: nothing when it ended
+  // on the way.
+  std::unique_ptr<ConnectionSession> StartSession(ServerConnection& connection)
+      EXCLUDES(connectionsLock_, addressLock_);
   // For a web request: answers it; true when it became a web guest.
   // refusal: set when it became a web guest that is to be refused.
   bool TakeWebRequest(ServerConnection& connection, std::optional<Ending>& refusal)

@@ -123,7 +123,7 @@ class TcpServerTest : public testing::Test {
     if (!events.onConnect) events.onConnect = [this](ServerConnection&) { log.Add("connect"); };
     if (!events.onExecute) events.onExecute = [this](ServerConnection& c) { ReadStep(c, log); };
     if (!events.onDisconnect) events.onDisconnect = [this](ServerConnection&) { log.Add("disconnect"); };
-    server = std::make_unique<TcpServer>(ConnectWith(std::move(events)), TcpServer::Events{}, limits);
+    server = std::make_unique<TcpServer>(ConnectWith(std::move(events)), serverEvents, limits);
     server->SetPort(0);
     server->SwitchOn();
     ASSERT_TRUE(server->Active());
@@ -136,6 +136,7 @@ class TcpServerTest : public testing::Test {
   }
 
   EventLog log;
+  TcpServer::Events serverEvents;  // before SwitchOn
   std::unique_ptr<TcpServer> server;
   uint16_t port = 0;
 };
@@ -381,6 +382,43 @@ TEST_F(TcpServerTest, AConnectionWhoseQueuePassesTheLimitIsEndedAlone) {
   EXPECT_TRUE(stuck.WaitClosed(std::chrono::seconds(10)));
   const std::vector<std::string> events = log.Events();
   EXPECT_EQ(std::count(events.begin(), events.end(), "disconnect"), 1);
+}
+
+// A connection is owed every line from its listing on, before its thread
+// has run its connect event: on a loaded machine it may pass the limit
+// there, and its ending is told all the same, once.
+TEST_F(TcpServerTest, AConnectionEndedBeforeItsConnectEventEndsIsReported) {
+  RoomLimits limits = TcpServer::QueueLimitsOnly();
+  limits.stallLimit = std::chrono::minutes(10);
+  limits.sendQueueLimit = 64 * 1024;
+  serverEvents.report = [this](const PeerAddress& peer, Ending why) {
+    log.Add("report " + peer.Text() + (why == Ending::kQueueLimit ? " queue limit" : " other"));
+  };
+  SwitchOn({[this](ServerConnection& c) {
+             if (c.Peer().Text() != "127.0.0.2") return log.Add("connect");
+             // As the room's greeting does, written to a connection
+             // ended meanwhile.
+             WaitUntil([&c] { return !c.Open(); });
+             throw std::runtime_error("ended before its greeting");
+           },
+            {},
+            {}},
+           limits);
+  TestClient reader(port);
+  ASSERT_TRUE(log.WaitForCount(1));
+  TestClient late(TestClient::From{"127.0.0.2"}, port);
+  ASSERT_TRUE(WaitUntil([this] { return server->ConnectionCount() == 2; }));
+
+  // Its socket holds a few hundred kilobytes of these; the limit, while
+  // it is not known to be full, four times 64 KiB.
+  const std::string line(16000, 'z');
+  for (int i = 0; i < 120; ++i) {
+    server->WriteLineToAll(line);
+    ASSERT_EQ(reader.ReadRawLine(), line);
+  }
+  EXPECT_TRUE(late.WaitClosed());
+  ASSERT_TRUE(WaitUntil([this] { return server->ConnectionCount() == 1; }));
+  EXPECT_EQ(log.Events(), (std::vector<std::string>{"connect", "report 127.0.0.2 queue limit"}));
 }
 
 TEST_F(TcpServerTest, AConnectionThatTakesNothingForTheStallLimitIsEndedAlone) {
