@@ -158,6 +158,17 @@ TEST_F(TlsRoomTest, RefusingPlainGuestsTellsThemAndTakesTlsGuests) {
   EXPECT_EQ(room->host.RosterNames(), std::vector<std::string>{"secure"});
 }
 
+// Held for its first byte, it has not met the room yet, but the operator
+// still reads why it was ended.
+TEST_F(TlsRoomTest, AConnectionSilentPastTheLoginTimeBeforeItsFirstByteIsEndedAndReported) {
+  RoomLimits limits = RoomLimits().WithoutAddressLimits();
+  limits.loginTimeout = milliseconds(500);
+  const std::unique_ptr<test::RecordedRoom> room = StartTlsRoom(false, limits);
+  const std::unique_ptr<test::TestClient> silent = room->Connect("127.0.0.2");
+  EXPECT_TRUE(silent->WaitClosed());
+  EXPECT_TRUE(room->WaitForDebugLine("Ended: no nickname within the login time from 127.0.0.2"));
+}
+
 TEST_F(TlsRoomTest, StopEndsTlsGuestsInTime) {
   const std::unique_ptr<test::RecordedRoom> room = StartTlsRoom(false);
   const uint16_t port = room->host.BoundPort();
