@@ -611,13 +611,16 @@ void TcpServer::WriteLastLine(ServerConnection& connection, std::string_view tex
           ConnectionOutbox::Added::kOverLimit) {
     EndTooFarBehind(connection);
   }
-  if (connection.Open()) connection.Outbox().CloseAt(log_.End());
-  writers_[connection.Writer()]->Tell();
+  CloseAtLogEnd(connection);
 }
 
 void TcpServer::CloseWhenSent(ServerConnection& connection) {
   connection.Stop();
   MutexLock lock(connectionsLock_);
+  CloseAtLogEnd(connection);
+}
+
+void TcpServer::CloseAtLogEnd(ServerConnection& connection) {
   if (connection.Open()) connection.Outbox().CloseAt(log_.End());
   // Closed already or not: the writer lets go of it (and its descriptor)
   // without waiting for the next line.

@@ -236,6 +236,8 @@ class TcpServer {
   void StopAccepting();
   // The last line of SwitchOff: sent to all, each connection closed after it.
   void SayLastLine(std::string_view line) EXCLUDES(connectionsLock_);
+  // The connection closes once what the log holds now has gone out to it.
+  void CloseAtLogEnd(ServerConnection& connection) REQUIRES(connectionsLock_);
   static constexpr std::chrono::milliseconds kLastLineTime{1000};
   void JoinFinishedThreads() EXCLUDES(connectionsLock_, addressLock_);
   void EndTooFarBehind(ServerConnection& connection) REQUIRES(connectionsLock_);
