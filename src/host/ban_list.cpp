@@ -1,20 +1,15 @@
 #include "host/ban_list.h"
 
-#include <algorithm>
-
 namespace yoriba {
 
 void BanList::AddRoomBan(const BanRange& range) {
   MutexLock lock(lock_);
-  if (std::find(roomBans_.begin(), roomBans_.end(), range) != roomBans_.end()) return;
-  roomBans_.push_back(range);
-  roomBanSet_ = BanRangeSet(roomBans_);
+  roomBans_.Add(range);
 }
 
 void BanList::ClearRoomBans() {
   MutexLock lock(lock_);
-  roomBans_.clear();
-  roomBanSet_ = BanRangeSet();
+  roomBans_ = BanRangeSet();
 }
 
 void BanList::ReplaceFileBans(std::vector<BanRange> ranges) {
@@ -42,7 +37,7 @@ bool BanList::Holds(const sockaddr_storage& peer) const {
 std::optional<BanRange> BanList::RangeHolding(const sockaddr_storage& peer) const {
   const std::optional<BanRange::Address> address = BanRange::AddressOf(peer);
   if (!address) return std::nullopt;
-  if (std::optional<BanRange> range = roomBanSet_.RangeHolding(*address)) return range;
+  if (std::optional<BanRange> range = roomBans_.RangeHolding(*address)) return range;
   return fileBans_.RangeHolding(*address);
 }
 

@@ -43,8 +43,7 @@ class BanList {
   void ForgetReports(Clock::time_point now) REQUIRES(lock_);
 
   mutable Mutex lock_;  // a leaf: taken alone
-  std::vector<BanRange> roomBans_ GUARDED_BY(lock_);
-  BanRangeSet roomBanSet_ GUARDED_BY(lock_);  // roomBans_ for look-up
+  BanRangeSet roomBans_ GUARDED_BY(lock_);
   BanRangeSet fileBans_ GUARDED_BY(lock_);
   std::map<PeerAddress, Clock::time_point> reportedAt_ GUARDED_BY(lock_);
   Clock::time_point lastForget_ GUARDED_BY(lock_){};

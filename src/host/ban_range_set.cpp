@@ -1,6 +1,7 @@
 #include "host/ban_range_set.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace yoriba {
 
@@ -14,6 +15,12 @@ BanRangeSet::BanRangeSet(std::vector<BanRange> ranges) {
     // Sorted so, a range inside any kept one is inside the last kept one.
     if (ranges_.empty() || !ranges_.back().Contains(range.First())) ranges_.push_back(range);
   }
+}
+
+void BanRangeSet::Add(const BanRange& range) {
+  std::vector<BanRange> ranges = std::move(ranges_);
+  ranges.push_back(range);
+  *this = BanRangeSet(std::move(ranges));
 }
 
 std::optional<BanRange> BanRangeSet::RangeHolding(const BanRange::Address& address) const {

@@ -18,6 +18,10 @@ class BanRangeSet {
   BanRangeSet() = default;
   explicit BanRangeSet(std::vector<BanRange> ranges);
 
+  // One more range; those it holds are dropped, and it is dropped itself
+  // when a range held already holds it.
+  void Add(const BanRange& range);
+
   // The widest range holding the address.
   std::optional<BanRange> RangeHolding(const BanRange::Address& address) const;
 

@@ -176,8 +176,12 @@ TEST(BanRangeSetTest, FindsTheWidestRangeHoldingAnAddressWhateverTheOrderGiven) 
   };
   std::vector<BanRange> reversed(given.rbegin(), given.rend());
   for (const std::vector<BanRange>& order : {given, reversed}) {
-    const BanRangeSet set(order);
-    for (const SetCase& c : cases) EXPECT_EQ(HoldingText(set, c.peer), c.holding) << c.peer;
+    // Given at once, as a ban file is, or one at a time, as the window bans.
+    BanRangeSet oneByOne;
+    for (const BanRange& range : order) oneByOne.Add(range);
+    for (const BanRangeSet& set : {BanRangeSet(order), oneByOne}) {
+      for (const SetCase& c : cases) EXPECT_EQ(HoldingText(set, c.peer), c.holding) << c.peer;
+    }
   }
 }
 
