@@ -1,8 +1,6 @@
 #include "tls/tls_session.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -11,6 +9,7 @@
 #include <future>
 #include <string>
 
+#include "support/socket_pair.h"
 #include "support/two_host_keys.h"
 #include "tls/host_key.h"
 
@@ -18,23 +17,7 @@ namespace yoriba {
 namespace {
 
 using std::chrono::steady_clock;
-
-// A connected pair of TCP sockets on 127.0.0.1: {host's end, guest's end}.
-std::pair<int, int> ConnectedPair() {
-  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  EXPECT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), size), 0);
-  EXPECT_EQ(listen(listener, 1), 0);
-  EXPECT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
-  const int guest = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  EXPECT_EQ(connect(guest, reinterpret_cast<sockaddr*>(&address), size), 0);
-  const int host = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-  close(listener);
-  return {host, guest};
-}
+using test::ConnectedPair;
 
 class TlsSessionTest : public test::TwoHostKeysTest {
  protected:

@@ -1,8 +1,6 @@
 #include "net/websocket_transport.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -12,26 +10,12 @@
 #include <thread>
 
 #include "support/bounded_wait.h"
+#include "support/socket_pair.h"
 
 namespace yoriba {
 namespace {
 
-// A connected pair of TCP sockets on 127.0.0.1: {host's end, guest's end}.
-std::pair<int, int> ConnectedPair() {
-  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  EXPECT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), size), 0);
-  EXPECT_EQ(listen(listener, 1), 0);
-  EXPECT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
-  const int guest = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  EXPECT_EQ(connect(guest, reinterpret_cast<sockaddr*>(&address), size), 0);
-  const int host = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-  close(listener);
-  return {host, guest};
-}
+using test::ConnectedPair;
 
 std::string Masked(uint8_t first, std::string_view payload) {
   std::string frame{static_cast<char>(first)};
