@@ -6,20 +6,17 @@ import assert from "node:assert/strict";
 import { createHash } from "node:crypto";
 import { readFileSync } from "node:fs";
 import { fileURLToPath } from "node:url";
-import { startChromium, serveFolder } from "./chromium.js";
+import { openServedPage } from "./chromium.js";
 
 const folder = fileURLToPath(new URL("../", import.meta.url));
 const cases = JSON.parse(readFileSync(new URL("../../tests/data/board_cases.json", import.meta.url))).cases;
 
-let browser;
 let page;
+let stop;
 before(async () => {
-  browser = await startChromium();
-  await serveFolder(browser.context, folder);
-  page = await browser.context.newPage();
-  await page.goto("http://page.test/");
+  ({ page, stop } = await openServedPage(folder));
 });
-after(async () => browser?.stop());
+after(async () => stop?.());
 
 test("the shared picture cases give the same pixels on the canvas", async () => {
   for (const testCase of cases) {

@@ -30,9 +30,24 @@ export async function startChromium(options = {}) {
 
 const TYPES = { ".html": "text/html; charset=utf-8", ".js": "text/javascript", ".css": "text/css", ".svg": "image/svg+xml" };
 
+// Chromium with the page's folder at http://page.test/ and a tab open on
+// it: the tab and a function that ends the browser.
+export async function openServedPage(folder) {
+  const browser = await startChromium();
+  try {
+    await serveFolder(browser.context, folder);
+    const page = await browser.context.newPage();
+    await page.goto("http://page.test/");
+    return { page, stop: browser.stop };
+  } catch (error) {
+    await browser.stop();
+    throw error;
+  }
+}
+
 // Answers requests to http://page.test/ from the page's folder, so that its
 // modules load one by one without any server.
-export async function serveFolder(context, folder) {
+async function serveFolder(context, folder) {
   await context.route("http://page.test/**", (route) => {
     const path = new URL(route.request().url()).pathname;
     const file = join(folder, path === "/" ? "index.html" : path);

@@ -5,21 +5,18 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { fileURLToPath } from "node:url";
-import { startChromium, serveFolder } from "./chromium.js";
+import { openServedPage } from "./chromium.js";
 
 const folder = fileURLToPath(new URL("../", import.meta.url));
 const table = readFileSync(new URL("../../tests/data/cp932_table.txt", import.meta.url), "utf8")
   .trim().split("\n").map((line) => line.split(" "));
 
-let browser;
 let page;
+let stop;
 before(async () => {
-  browser = await startChromium();
-  await serveFolder(browser.context, folder);
-  page = await browser.context.newPage();
-  await page.goto("http://page.test/");
+  ({ page, stop } = await openServedPage(folder));
 });
-after(async () => browser?.stop());
+after(async () => stop?.());
 
 test("every code reads as the desktop program reads it", async () => {
   const decoded = await page.evaluate(async (codes) => {
