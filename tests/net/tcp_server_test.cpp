@@ -365,24 +365,40 @@ int WriteUntilOneIsEnded(TcpServer& server, TestClient& reader, int maxLines) {
   return written;
 }
 
-TEST_F(TcpServerTest, AConnectionWhoseQueuePassesTheLimitIsEndedAlone) {
+// A guest that never reads is ended for the limit it passes, alone: the
+// reader gets every line before and after.
+struct FallingBehindCase {
+  const char* name;
+  size_t sendQueueLimit;
+  milliseconds stallLimit;
+  int maxLines;  // far more than its socket buffers and the limit hold
+};
+
+class TcpServerFallingBehindTest : public TcpServerTest, public testing::WithParamInterface<FallingBehindCase> {};
+
+TEST_P(TcpServerFallingBehindTest, AConnectionThatTakesNothingIsEndedAlone) {
   RoomLimits limits = TcpServer::QueueLimitsOnly();
-  limits.stallLimit = std::chrono::minutes(10);  // only the limit can end it
-  limits.sendQueueLimit = 256 * 1024;
+  limits.sendQueueLimit = GetParam().sendQueueLimit;
+  limits.stallLimit = GetParam().stallLimit;
   SwitchOn({}, limits);
   TestClient reader(port);
   TestClient stuck(port, 4096);  // never reads
   ASSERT_TRUE(log.WaitForCount(2));
 
-  // Its socket buffers and the limit hold a few hundred of these lines at most.
-  WriteUntilOneIsEnded(*server, reader, 2000);
-  ASSERT_TRUE(WaitUntil([this] { return server->ConnectionCount() == 1; }));
+  WriteUntilOneIsEnded(*server, reader, GetParam().maxLines);
+  ASSERT_TRUE(WaitUntil([this] { return server->ConnectionCount() == 1; }, std::chrono::seconds(10)));
   server->WriteLineToAll("after");
   EXPECT_EQ(reader.ReadRawLine(), "after");
   EXPECT_TRUE(stuck.WaitClosed(std::chrono::seconds(10)));
   const std::vector<std::string> events = log.Events();
   EXPECT_EQ(std::count(events.begin(), events.end(), "disconnect"), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, TcpServerFallingBehindTest,
+    testing::Values(FallingBehindCase{"SendQueue", 256 * 1024, std::chrono::minutes(10), 2000},
+                    FallingBehindCase{"Stall", 64 * 1024 * 1024, milliseconds(300), 640}),
+    [](const testing::TestParamInfo<FallingBehindCase>& info) { return std::string(info.param.name); });
 
 // A connection is owed every line from its listing on, before its thread
 // has run its connect event: on a loaded machine it may pass the limit
@@ -419,26 +435,6 @@ TEST_F(TcpServerTest, AConnectionEndedBeforeItsConnectEventEndsIsReported) {
   EXPECT_TRUE(late.WaitClosed());
   ASSERT_TRUE(WaitUntil([this] { return server->ConnectionCount() == 1; }));
   EXPECT_EQ(log.Events(), (std::vector<std::string>{"connect", "report 127.0.0.2 queue limit"}));
-}
-
-TEST_F(TcpServerTest, AConnectionThatTakesNothingForTheStallLimitIsEndedAlone) {
-  RoomLimits limits = TcpServer::QueueLimitsOnly();
-  limits.stallLimit = milliseconds(300);
-  limits.sendQueueLimit = 64 * 1024 * 1024;  // only the stall can end it
-  SwitchOn({}, limits);
-  TestClient reader(port);
-  TestClient stuck(port, 4096);  // never reads
-  ASSERT_TRUE(log.WaitForCount(2));
-
-  // 10 MB are more than the host's socket buffer for it grows to (4 MB at
-  // most); then nothing more is written.
-  WriteUntilOneIsEnded(*server, reader, 640);
-  ASSERT_TRUE(WaitUntil([this] { return server->ConnectionCount() == 1; }, std::chrono::seconds(10)));
-  server->WriteLineToAll("after");
-  EXPECT_EQ(reader.ReadRawLine(), "after");
-  EXPECT_TRUE(stuck.WaitClosed(std::chrono::seconds(10)));
-  const std::vector<std::string> events = log.Events();
-  EXPECT_EQ(std::count(events.begin(), events.end(), "disconnect"), 1);
 }
 
 // A reader that takes its bytes slowly but steadily is never stalled: the
