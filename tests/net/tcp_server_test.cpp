@@ -846,16 +846,26 @@ class DescriptorLimit {
   std::vector<int> fillers_;
 };
 
+// A listener that refuses with "full" for want of descriptors or threads
+// and logs each session's connect event.
+class TcpServerLimitTest : public testing::Test {
+ protected:
+  static TcpServer::Events RefusingWithFull() {
+    TcpServer::Events events;
+    events.refusalLine = [](Ending why) { return std::string(why == Ending::kNoDescriptors ? "full" : "other"); };
+    return events;
+  }
+
+  EventLog log;
+  TcpServer server{ConnectWith({[this](ServerConnection&) { log.Add("connect"); },
+                                [this](ServerConnection& c) { ReadStep(c, log); }, [](ServerConnection&) {}}),
+                   RefusingWithFull()};
+};
+
 // Once the process has no descriptor left, a newcomer is still answered
 // (with the refusal line, through a descriptor kept spare) and closed,
 // instead of waiting unanswered in the backlog.
-TEST(TcpServerLimitTest, AtTheDescriptorLimitANewcomerIsAnsweredAndClosed) {
-  EventLog log;
-  TcpServer::Events events;
-  events.refusalLine = [](Ending why) { return std::string(why == Ending::kNoDescriptors ? "full" : "other"); };
-  TcpServer server(ConnectWith({[&](ServerConnection&) { log.Add("connect"); },
-                                [&](ServerConnection& c) { ReadStep(c, log); }, [](ServerConnection&) {}}),
-                   events);
+TEST_F(TcpServerLimitTest, AtTheDescriptorLimitANewcomerIsAnsweredAndClosed) {
   server.SwitchOn();
   const uint16_t port = server.BoundPort();
   // The guests' sockets are made first: connecting them takes no further
@@ -910,13 +920,7 @@ TEST(TcpServerLimitTest, AtTheDescriptorLimitANewcomerIsAnsweredAndClosed) {
 // The host takes no more connections than its descriptors and threads
 // allow, less what it keeps for itself: past that a newcomer is refused
 // with the line while descriptors are still free.
-TEST(TcpServerLimitTest, PastTheCeilingANewcomerIsRefusedWhileDescriptorsRemain) {
-  EventLog log;
-  TcpServer::Events events;
-  events.refusalLine = [](Ending why) { return std::string(why == Ending::kNoDescriptors ? "full" : "other"); };
-  TcpServer server(ConnectWith({[&](ServerConnection&) { log.Add("connect"); },
-                                [&](ServerConnection& c) { ReadStep(c, log); }, [](ServerConnection&) {}}),
-                   events);
+TEST_F(TcpServerLimitTest, PastTheCeilingANewcomerIsRefusedWhileDescriptorsRemain) {
   {
     // The listener takes one: room for two guests is left.
     DescriptorLimit limit(static_cast<int>(kReservedDescriptors) + 3);
