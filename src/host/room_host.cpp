@@ -36,6 +36,8 @@ std::string_view EndingText(Ending why) {
       return "Ended: no nickname within the login time from ";
     case Ending::kPlainRefused:
       return "Refused: not encrypted, from ";
+    case Ending::kHandshakeFlood:
+      return "Ended: TLS handshake messages too often from ";
     case Ending::kNone:
       break;
   }

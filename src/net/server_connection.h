@@ -47,6 +47,7 @@ enum class Ending {
   kStall,               // ended: its socket took nothing for the stall limit
   kLoginTimeout,        // ended: no first line within the login time
   kPlainRefused,        // refused: not TLS where only TLS is taken
+  kHandshakeFlood,      // ended: its TLS handshake messages came too fast
 };
 
 class ServerConnection : public std::enable_shared_from_this<ServerConnection> {

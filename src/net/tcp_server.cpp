@@ -524,6 +524,8 @@ void TcpServer::RunConnection(ServerConnection& connection) {
       connection.Close();
     }
   }
+  // A transport that cut its peer off says so only when asked.
+  if (connection.Through().CutOff()) connection.MarkEnding(Ending::kHandshakeFlood);
   // Told however far it got: a connection is ended before its session
   // starts when it falls behind while its thread waits to run, or stays
   // silent past the login time before its first byte.

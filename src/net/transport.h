@@ -52,6 +52,10 @@ class Transport {
   // kMinimumRecordCost. Charged to the peer's input pace. Reading thread
   // only.
   virtual size_t TakeOverheadBytes() { return 0; }
+
+  // True once the transport cut its peer off for breaking a limit of its
+  // own (a TLS peer's handshake messages coming too fast).
+  virtual bool CutOff() { return false; }
 };
 
 }  // namespace yoriba

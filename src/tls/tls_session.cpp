@@ -295,6 +295,11 @@ class TlsTransport : public Transport {
     return incoming_.TakeOverhead();
   }
 
+  bool CutOff() override EXCLUDES(lock_) {
+    MutexLock lock(lock_);
+    return incoming_.TooFast();
+  }
+
   bool HasPending() override EXCLUDES(lock_) {
     MutexLock lock(lock_);
     // OpenSSL may hold whole records read from the socket beyond the one it

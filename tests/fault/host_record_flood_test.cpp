@@ -337,6 +337,9 @@ TEST_F(HostRecordFloodTest, KeyUpdatesTooFastEndTheirConnectionsAndHonestEchoesS
   EXPECT_EQ(ended.load(), kAttackers);
   EXPECT_LT(slowest, kSanitized ? 5s : 2s);
   EXPECT_TRUE(WaitUntil([&] { return room.host.RosterNames() == std::vector<std::string>{"honest"}; }));
+  // The operator reads why each was ended, and nothing of the careful guest.
+  EXPECT_EQ(room.DebugLinesWith("Ended: TLS handshake messages too often from 127.0.0.2"), kAttackers);
+  EXPECT_EQ(room.DebugLinesWith("Ended: TLS handshake messages too often from 127.0.0.3"), 0u);
   std::printf("[ figures  ] %d KeyUpdates sent before %d connections were ended; slowest honest echo %.0f ms\n",
               updates.load(), ended.load(), std::chrono::duration<double, std::milli>(slowest).count());
 }
