@@ -224,20 +224,15 @@ void TcpServer::SwitchOff(std::string_view lastLine) {
 void TcpServer::SayLastLine(std::string_view line) {
   MutexLock lock(connectionsLock_);
   log_.Append(line);
-  const uint64_t end = log_.End();
   for (const std::shared_ptr<ServerConnection>& connection : connections_) {
     // One still held for its first bytes is no guest yet: it is closed
     // with the rest, unsaid to. A guest's thread leaves, and it departs,
     // once the line is out; whatever is written to all after it reaches
     // nobody.
-    if (connection->Outbox().Held()) {
-      connection->Close();
-      continue;
-    }
+    if (connection->Outbox().Held()) connection->Close();
     connection->Stop();
-    if (connection->Open()) connection->Outbox().CloseAt(end);
+    CloseAtLogEnd(*connection);
   }
-  for (const std::unique_ptr<ConnectionWriter>& writer : writers_) writer->Tell();
   const auto giveUpAt = std::chrono::steady_clock::now() + std::min(kLastLineTime, stopTimeout_);
   while (!connections_.empty()) {
     if (!connectionLeft_.WaitUntil(connectionsLock_, giveUpAt)) break;
