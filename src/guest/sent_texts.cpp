@@ -10,23 +10,6 @@
 namespace yoriba {
 namespace {
 
-constexpr std::string_view kEntryColon = "\x81\x46";  // ：
-
-// Whether the entry's header is "：" name "：" date-time.
-bool HeaderNames(std::string_view header, std::string_view name) {
-  return header.size() > 2 * kEntryColon.size() + name.size() && header.starts_with(kEntryColon) &&
-         header.substr(kEntryColon.size(), name.size()) == name &&
-         header.substr(kEntryColon.size() + name.size(), kEntryColon.size()) == kEntryColon;
-}
-
-// The sender of an entry whose header is "：" sender "：" date-time: the
-// part up to the last "：" (a date-time text holds none; a name may).
-std::string_view SenderOf(std::string_view header) {
-  const std::string_view rest = header.substr(kEntryColon.size());
-  const size_t end = rest.rfind(kEntryColon);
-  return end == std::string_view::npos ? std::string_view() : rest.substr(0, end);
-}
-
 // name is stem " (" digits ")".
 std::optional<std::string_view> NumberedStem(std::string_view name) {
   if (!name.ends_with(')')) return std::nullopt;
@@ -79,15 +62,15 @@ SentTexts::Arrival SentTexts::Arrived(std::string_view text, Clock::time_point n
 
   const std::optional<ChatEntryParts> entry = SplitChatEntry(text);
   if (!entry) return arrival;
-  if (HeaderNames(entry->header, kHostVoice)) {
+  if (entry->sender == kHostVoice) {
     LearnFromArrival(entry->body, arrival);
     return arrival;
   }
-  if (roomName_ && !HeaderNames(entry->header, *roomName_)) return arrival;
+  if (roomName_ && entry->sender != *roomName_) return arrival;
   const auto answered = std::find_if(waiting_.begin(), waiting_.end(),
                                      [&](const Mark& mark) { return mark.text == entry->body; });
   if (answered == waiting_.end()) return arrival;
-  if (!roomName_) roomName_ = std::string(SenderOf(entry->header));
+  if (!roomName_) roomName_ = std::string(entry->sender);
   for (auto passed = waiting_.begin(); passed != answered; ++passed) arrival.lost.push_back(passed->number);
   arrival.delivered = answered->number;
   waiting_.erase(waiting_.begin(), answered + 1);

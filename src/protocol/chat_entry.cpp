@@ -27,9 +27,13 @@ std::optional<ChatEntryParts> SplitChatEntry(std::string_view text) {
   if (!text.starts_with(kFullWidthColon)) return std::nullopt;
   const size_t headerEnd = text.find(kLineBreak);
   if (headerEnd == std::string_view::npos) return std::nullopt;
+  const std::string_view header = text.substr(0, headerEnd);
   std::string_view body = text.substr(headerEnd + kLineBreak.size());
   if (body.ends_with(kLineBreak)) body.remove_suffix(kLineBreak.size());
-  return ChatEntryParts{text.substr(0, headerEnd), body};
+  const size_t senderEnd = header.rfind(kFullWidthColon);
+  const std::string_view sender =
+      senderEnd == 0 ? std::string_view() : header.substr(kFullWidthColon.size(), senderEnd - kFullWidthColon.size());
+  return ChatEntryParts{header, body, sender};
 }
 
 }  // namespace yoriba

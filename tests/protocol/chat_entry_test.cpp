@@ -38,23 +38,31 @@ TEST(ChatEntryTest, HostVoiceGreeting) {
             "\x82\xbf\x92\x85\x82\xa2\x82\xc4\x97\x7e\x82\xb5\x82\xa2\x81\x42\r\n");
 }
 
-TEST(SplitChatEntryTest, HeaderIsTheFirstLineOnly) {
+TEST(SplitChatEntryTest, HeaderIsTheFirstLineOnlyAndNamesItsSender) {
+  struct Parts {
+    std::string header;
+    std::string body;
+    std::string sender;
+  };
   struct Case {
     const char* name;
     std::string text;
-    std::optional<std::pair<std::string, std::string>> parts;  // header, body
+    std::optional<Parts> parts;
   };
   const std::string forged = "\x81\x46\x82\xbd\x82\xeb\x82\xa4\x81\x46" "12/15/26 16:36:00";  // ：たろう：...
   const Case cases[] = {
       {"one line", ChatEntry("Taro", "2024/06/01 9:05:00", "hello"),
-       std::pair<std::string, std::string>{"\x81\x46Taro\x81\x46" "2024/06/01 9:05:00", "hello"}},
+       Parts{"\x81\x46Taro\x81\x46" "2024/06/01 9:05:00", "hello", "Taro"}},
       {"forged header in the body", ChatEntry("Jiro", "1/2", "hi\r\n" + forged + "\r\nlie"),
-       std::pair<std::string, std::string>{"\x81\x46Jiro\x81\x46" "1/2", "hi\r\n" + forged + "\r\nlie"}},
+       Parts{"\x81\x46Jiro\x81\x46" "1/2", "hi\r\n" + forged + "\r\nlie", "Jiro"}},
       {"forged header first in the body", ChatEntry("Jiro", "1/2", forged),
-       std::pair<std::string, std::string>{"\x81\x46Jiro\x81\x46" "1/2", forged}},
-      {"empty body", ChatEntry("A", "", ""), std::pair<std::string, std::string>{"\x81\x46" "A\x81\x46", ""}},
-      {"no final line break", "\x81\x46" "A\x81\x46" "t\r\nbody",
-       std::pair<std::string, std::string>{"\x81\x46" "A\x81\x46" "t", "body"}},
+       Parts{"\x81\x46Jiro\x81\x46" "1/2", forged, "Jiro"}},
+      {"empty body", ChatEntry("A", "", ""), Parts{"\x81\x46" "A\x81\x46", "", "A"}},
+      {"no final line break", "\x81\x46" "A\x81\x46" "t\r\nbody", Parts{"\x81\x46" "A\x81\x46" "t", "body", "A"}},
+      // A name may hold the colon, a date-time never does.
+      {"colon in the name", ChatEntry("A\x81\x46" "B", "t", "x"),
+       Parts{"\x81\x46" "A\x81\x46" "B\x81\x46" "t", "x", "A\x81\x46" "B"}},
+      {"one colon only", "\x81\x46" "A\r\nx", Parts{"\x81\x46" "A", "x", ""}},
       {"not an entry", "plain text\r\n", std::nullopt},
       {"no line break", "\x81\x46" "A\x81\x46" "t", std::nullopt},
   };
@@ -63,8 +71,9 @@ TEST(SplitChatEntryTest, HeaderIsTheFirstLineOnly) {
     const std::optional<ChatEntryParts> parts = SplitChatEntry(c.text);
     ASSERT_EQ(parts.has_value(), c.parts.has_value());
     if (!parts) continue;
-    EXPECT_EQ(parts->header, c.parts->first);
-    EXPECT_EQ(parts->body, c.parts->second);
+    EXPECT_EQ(parts->header, c.parts->header);
+    EXPECT_EQ(parts->body, c.parts->body);
+    EXPECT_EQ(parts->sender, c.parts->sender);
   }
 }
 
