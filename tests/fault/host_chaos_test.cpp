@@ -152,6 +152,22 @@ TEST(HostChaosTest, TwoHundredGuestsBreakingOffAtRandomLeaveOneOrderForTheRest) 
     // and a last roster that lists just the members have reached everyone,
     // so has everything before them.
     const size_t last = members.front();
+    // Lines of different guests go out in the order they are read, and a
+    // newcomer's thread reads its next line only once its roster is on its
+    // way (one a roster interval at most): a newcomer's first words may
+    // still be unread now. The last line goes after every member's words.
+    ASSERT_TRUE(swarm.PumpUntil(
+        [&] {
+          const std::vector<LineId>& heard = swarm.Lines(last);
+          return std::all_of(members.begin(), members.end(), [&](size_t g) {
+            return std::all_of(room.Spoken(g).begin(), room.Spoken(g).end(), [&](const std::string& text) {
+              LineId id;
+              return swarm.Find(Entry(room.NicknameOf(g), text), id) &&
+                     std::find(heard.begin(), heard.end(), id) != heard.end();
+            });
+          });
+        },
+        20s));
     room.Speak(last, kRounds, 0);
     const std::string lastEntry = Entry(room.NicknameOf(last), room.Spoken(last).back());
     std::vector<std::string> memberNames;
